@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into ./build (or $SNIPWELL_BUILD_DIR).
 set -euo pipefail
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "$0")/.." && pwd)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SNIPWELL_BUILD_DIR:-$root/build}
 bash "$root/scripts/setup-deps.sh"
