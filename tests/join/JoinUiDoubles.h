@@ -1,0 +1,99 @@
+// Scripted stand-ins for the join list, dialog and job tests.
+#pragma once
+
+#include "join/JoinList.h"
+#include "platform/MessageBoxes.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+namespace joinui_test {
+
+// A probe that knows files by name.
+class FakeProbe : public join::IVideoProbe {
+public:
+    struct Entry {
+        VideoInfo video;
+        std::int64_t duration = -1;
+    };
+    void Add(const QString& name, int w, int h, int num, int den, std::int64_t duration)
+    {
+        Entry e;
+        e.video.width = w;
+        e.video.height = h;
+        e.video.rateNum = num;
+        e.video.rateDen = den;
+        e.duration = duration;
+        files.insert(name, e);
+    }
+    bool OpenFile(const QString& fileName) override
+    {
+        if (!files.contains(fileName))
+            return false;
+        current = files.value(fileName);
+        ++openCount;
+        return true;
+    }
+    VideoInfo FirstVideo() override { return current.video; }
+    std::int64_t Duration() override { return current.duration; }
+    bool FirstPicture(QImage& picture) override
+    {
+        if (current.video.width <= 0)
+            return false;
+        picture = QImage(current.video.width, current.video.height, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        return true;
+    }
+    void CloseFile() override { ++closeCount; }
+
+    QHash<QString, Entry> files;
+    Entry current;
+    int openCount = 0;
+    int closeCount = 0;
+};
+
+// Records every box as "kind:text"; questions take the scripted answers in
+// order (Yes when none is left).
+class RecordingBoxes : public platform::IMessageBoxes {
+public:
+    void Information(const QString& text) override { log << "info:" + text; }
+    bool Question(const QString& text) override
+    {
+        log << "question:" + text;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    void Error(const QString& text) override { log << "error:" + text; }
+    void Warning(const QString& text) override { log << "warning:" + text; }
+
+    QStringList log;
+    QList<bool> answers;
+};
+
+class RecordingView : public join::IJoinListView {
+public:
+    void ItemAdded(int index) override { added << index; }
+    void ItemRemoved(int index) override { removed << index; }
+    void ItemsCleared() override { ++cleared; }
+    void ItemsMoved(const QVector<int>& order) override { moves << order; }
+    void SelectionChanged(int index, bool selected) override { colours << qMakePair(index, selected); }
+    void PlayingItemRemoved() override { ++playingRemoved; }
+    void ListHeightChanged(int height) override { lastHeight = height; }
+    void ListInfoChanged(const QString& text) override { lastInfo = text; }
+    int ScrollPosition() const override { return scroll; }
+    int VisibleHeight() const override { return visible; }
+    void SetScrollPosition(int p) override { scroll = p; }
+    void PopupRequested(int index) override { popups << index; }
+
+    QVector<int> added, removed, popups;
+    QVector<QVector<int>> moves;
+    QVector<QPair<int, bool>> colours;
+    int cleared = 0;
+    int playingRemoved = 0;
+    int lastHeight = -1;
+    QString lastInfo;
+    int scroll = 0;
+    int visible = 0;
+};
+
+} // namespace joinui_test
