@@ -3,6 +3,7 @@
 
 #include "join/JoinList.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
 
 #include <QHash>
 #include <QStringList>
@@ -94,6 +95,29 @@ public:
     QString lastInfo;
     int scroll = 0;
     int visible = 0;
+};
+
+class RecordingShell : public platform::IShell {
+public:
+    bool OpenFolder(const QString& folder) override { log << "folder:" + folder; return true; }
+    bool ShowFileInFolder(const QString& file) override { log << "select:" + file; return true; }
+    bool OpenUrl(const QString& url) override { log << "url:" + url; return true; }
+    QStringList log;
+};
+
+// Answers the folder browser: the folder to pick, or cancel when empty.
+class ScriptedBrowser : public platform::IFolderBrowser {
+public:
+    bool BrowseForFolder(QWidget*, const QString& start, QString& chosen) override
+    {
+        starts << start;
+        if (pick.isEmpty())
+            return false;
+        chosen = pick;
+        return true;
+    }
+    QString pick;
+    QStringList starts;
 };
 
 } // namespace joinui_test
