@@ -1,0 +1,87 @@
+#include "media/FileInputSource.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace media {
+
+FileInputSource::FileInputSource(QString fileName, std::string forcedFormat)
+    : fileName_(std::move(fileName)), forcedFormat_(std::move(forcedFormat))
+{
+}
+
+FileInputSource::~FileInputSource() { Close(); }
+
+int FileInputSource::ReadHeader()
+{
+    errorText_.clear();
+    const AVInputFormat* format = nullptr;
+    if (!forcedFormat_.empty()) {
+        format = av_find_input_format(forcedFormat_.c_str());
+        if (!format) {
+            errorText_ = "unknown input format \"" + forcedFormat_ + "\"";
+            return AVERROR_DEMUXER_NOT_FOUND;
+        }
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return AVERROR(ENOMEM);
+    raw->interrupt_callback = interrupt_;
+    const QByteArray path = fileName_.toUtf8();
+    int ret = avformat_open_input(&raw, path.constData(), format, nullptr);
+    if (ret < 0)  // avformat_open_input frees the context on failure
+        return ret;
+    context_.reset(raw);
+    ret = avformat_find_stream_info(raw, nullptr);
+    if (ret < 0) {
+        errorText_ = "cannot read stream information";
+        context_.reset();
+        return ret;
+    }
+
+    header_ = InputHeader{};
+    header_.FormatName = raw->iformat->name;
+    header_.StartTime = raw->start_time;
+    header_.Duration = raw->duration > 0 ? raw->duration : AV_NOPTS_VALUE;
+    header_.BitRate = raw->bit_rate;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        InputStream& s = header_.AddStream(*st->codecpar, st->time_base);
+        s.Id = st->id;
+        s.AvgFrameRate = st->avg_frame_rate;
+        s.RealFrameRate = st->r_frame_rate;
+        s.StartTime = st->start_time;
+        s.Duration = st->duration;
+        s.Disposition = st->disposition;
+        size_t size = 0;
+        const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && size >= 9 * sizeof(int32_t)) {
+            std::array<int32_t, 9> m{};
+            memcpy(m.data(), matrix, sizeof m);
+            s.DisplayMatrix = m;
+        }
+    }
+    return 0;
+}
+
+int FileInputSource::ReadPacket(AVPacket& packet)
+{
+    if (!context_)
+        return AVERROR(EINVAL);
+    return av_read_frame(context_.get(), &packet);
+}
+
+int FileInputSource::Seek(int64_t timestampUs, int flags)
+{
+    if (!context_)
+        return AVERROR(EINVAL);
+    // As the ffmpeg command line seeks its inputs: land on a keyframe at or
+    // before the target where the demuxer can.
+    const int64_t minTs = (flags & AVSEEK_FLAG_ANY) ? timestampUs : INT64_MIN;
+    return avformat_seek_file(context_.get(), -1, minTs, timestampUs, timestampUs, flags);
+}
+
+void FileInputSource::Close() { context_.reset(); }
+
+} // namespace media

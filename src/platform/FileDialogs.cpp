@@ -1,0 +1,62 @@
+#include "platform/FileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace platform {
+
+QString IFileDialogs::OpenFile(QWidget* parent, const QString& title, const QStringList& filters,
+                               const QString& startFolder)
+{
+    const QStringList files = OpenFiles(parent, title, filters, startFolder, false);
+    return files.isEmpty() ? QString() : files.front();
+}
+
+QStringList NameFiltersFromPattern(const QString& pattern)
+{
+    const QStringList parts = pattern.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        QStringList globs;
+        for (const QString& raw : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString glob = raw.trimmed();
+            if (glob.isEmpty())
+                continue;
+            if (glob == QLatin1String("*.*") || glob == QLatin1String("*")) {
+                if (!globs.contains(QLatin1String("*")))
+                    globs << QStringLiteral("*");
+                continue;
+            }
+            for (const QString& variant : {glob, glob.toLower(), glob.toUpper()})
+                if (!globs.contains(variant))
+                    globs << variant;
+        }
+        if (name.isEmpty() && globs.isEmpty())
+            continue;
+        filters << QStringLiteral("%1 (%2)").arg(name, globs.join(QLatin1Char(' ')));
+    }
+    return filters;
+}
+
+QStringList QtFileDialogs::OpenFiles(QWidget* parent, const QString& title, const QStringList& filters,
+                                     const QString& startFolder, bool multiple)
+{
+    QFileDialog dialog(parent, title, QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString QtFileDialogs::BrowseFolder(QWidget* parent, const QString& title, const QString& startFolder)
+{
+    const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+} // namespace platform
