@@ -111,10 +111,10 @@ void TMyJoinItems::RemoveSelected()
 {
     const core::MessageTexts& ms = core::Messages();
     if (SelectedCount() == 0) {
-        boxes_.Information(ms.MS_NeedSel);
+        boxes_.Information(boxParent_, ms.MS_NeedSel);
         return;
     }
-    if (!boxes_.Question(ms.MS_DelQuery))
+    if (!boxes_.Question(boxParent_, ms.MS_DelQuery))
         return;
     // Downward, so the indexes still to visit stay valid.
     for (int i = Count() - 1; i >= 0; --i) {
@@ -229,7 +229,7 @@ void TMyJoinItems::ApplyOrder(const QVector<int>& newOrder)
 void TMyJoinItems::MoveSelectedUp()
 {
     if (SelectedCount() == 0) {
-        boxes_.Information(core::Messages().MS_NeedSel);
+        boxes_.Information(boxParent_, core::Messages().MS_NeedSel);
         return;
     }
     int first = 0;
@@ -252,7 +252,7 @@ void TMyJoinItems::MoveSelectedUp()
 void TMyJoinItems::MoveSelectedDown()
 {
     if (SelectedCount() == 0) {
-        boxes_.Information(core::Messages().MS_NeedSel);
+        boxes_.Information(boxParent_, core::Messages().MS_NeedSel);
         return;
     }
     int last = Count() - 1;

@@ -16,6 +16,7 @@
 namespace platform {
 class IMessageBoxes;
 }
+class QWidget;
 
 namespace join {
 
@@ -93,6 +94,8 @@ public:
     TMyJoinItems(IVideoProbe& probe, platform::IMessageBoxes& boxes);
 
     void SetView(IJoinListView* view) { view_ = view; }
+    // The window message boxes belong to.
+    void SetBoxParent(QWidget* parent) { boxParent_ = parent; }
     // While a join is on screen, clicks on entries do nothing.
     void SetBusyQuery(std::function<bool()> busy) { busy_ = std::move(busy); }
 
@@ -142,6 +145,7 @@ private:
     IVideoProbe& probe_;
     platform::IMessageBoxes& boxes_;
     IJoinListView* view_ = nullptr;
+    QWidget* boxParent_ = nullptr;
     std::function<bool()> busy_;
     QVector<TMyJoinItem> items_;
 };

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "platform/MessageBoxes.h"
+#include "platform/FileDialogs.h"
 #include "platform/Shell.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ W* Named(W* w, const char* name)
 } // namespace
 
 TFrmFastJoinQuery::TFrmFastJoinQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
-    platform::IFolderBrowser& browser, QWidget* parent)
+    platform::IFileDialogs& browser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , boxes_(boxes)
     , shell_(shell)
@@ -199,7 +200,7 @@ void TFrmFastJoinQuery::BtnOkClick()
     QString path = EditPath->text().trimmed();
     EditPath->setText(path);
     if (!IsFolder(path)) {
-        boxes_.Information(ms.MS_PathNotExist);
+        boxes_.Information(this, ms.MS_PathNotExist);
         return;
     }
     if (!path.endsWith(QDir::separator()) && !path.endsWith(QLatin1Char('/'))) {
@@ -209,12 +210,12 @@ void TFrmFastJoinQuery::BtnOkClick()
     const QString name = EditName->text().trimmed();
     EditName->setText(name);
     if (name.isEmpty()) {
-        boxes_.Information(ms.MS_NameNull);
+        boxes_.Information(this, ms.MS_NameNull);
         return;
     }
     const QString full = path + name + core::ExtensionOf(Settings.Format);
     if (QFileInfo::exists(full)) {
-        boxes_.Information(core::ReplaceText(ms.MS_FileExists, QStringLiteral("1%"), full + QStringLiteral("\n\r")));
+        boxes_.Information(this, core::ReplaceText(ms.MS_FileExists, QStringLiteral("1%"), full + QStringLiteral("\n\r")));
         return;
     }
     accept();
@@ -226,7 +227,7 @@ void TFrmFastJoinQuery::BtnOpenClick()
     if (IsFolder(path))
         shell_.OpenFolder(path);
     else
-        boxes_.Information(core::Messages().MS_PathNotExist);
+        boxes_.Information(this, core::Messages().MS_PathNotExist);
 }
 
 void TFrmFastJoinQuery::EditPathButtonClick()
@@ -239,8 +240,8 @@ void TFrmFastJoinQuery::EditPathButtonClick()
 QString TFrmFastJoinQuery::BrowseForFolder(const QString& start)
 {
     const QString from = IsFolder(start) ? start : QString();
-    QString chosen;
-    if (browser_.BrowseForFolder(this, from, chosen) && !chosen.isEmpty()) {
+    QString chosen = browser_.BrowseFolder(this, QString(), from);
+    if (!chosen.isEmpty()) {
         // No trailing separator unless it is the root.
         while (chosen.size() > 1 && (chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QDir::separator())))
             chosen.chop(1);
@@ -250,7 +251,7 @@ QString TFrmFastJoinQuery::BrowseForFolder(const QString& start)
 }
 
 TJoinOptionsQuery::TJoinOptionsQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
-    platform::IFolderBrowser& browser, QWidget* parent)
+    platform::IFileDialogs& browser, QWidget* parent)
     : boxes_(boxes), shell_(shell), browser_(browser), parent_(parent)
 {
 }

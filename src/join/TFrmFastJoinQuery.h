@@ -21,7 +21,7 @@ class QFrame;
 namespace platform {
 class IMessageBoxes;
 class IShell;
-class IFolderBrowser;
+class IFileDialogs;
 }
 
 namespace join {
@@ -59,7 +59,7 @@ public:
     using EditSettingsFn = std::function<bool(core::EncodingSettings&, int, int, int)>;
 
     TFrmFastJoinQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
-        platform::IFolderBrowser& browser, QWidget* parent = nullptr);
+        platform::IFileDialogs& browser, QWidget* parent = nullptr);
     ~TFrmFastJoinQuery() override;
 
     // InitForSource, modal showing, and the results (see IJoinOptionsQuery).
@@ -105,7 +105,7 @@ private:
 
     platform::IMessageBoxes& boxes_;
     platform::IShell& shell_;
-    platform::IFolderBrowser& browser_;
+    platform::IFileDialogs& browser_;
     EditSettingsFn editSettings_;
 };
 
@@ -113,7 +113,7 @@ private:
 class TJoinOptionsQuery : public IJoinOptionsQuery {
 public:
     TJoinOptionsQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
-        platform::IFolderBrowser& browser, QWidget* parent = nullptr);
+        platform::IFileDialogs& browser, QWidget* parent = nullptr);
     ~TJoinOptionsQuery() override;
 
     bool ShowJoinOptions(int w, int h, int r, QString& folder, QString& name, JoinOutput& out) override;
@@ -126,7 +126,7 @@ public:
 private:
     platform::IMessageBoxes& boxes_;
     platform::IShell& shell_;
-    platform::IFolderBrowser& browser_;
+    platform::IFileDialogs& browser_;
     QWidget* parent_;
     std::unique_ptr<TFrmFastJoinQuery> dialog_;
 };

@@ -3,6 +3,7 @@
 
 #include "join/JoinList.h"
 #include "platform/MessageBoxes.h"
+#include "platform/FileDialogs.h"
 #include "platform/Shell.h"
 
 #include <QHash>
@@ -58,16 +59,18 @@ public:
 // order (Yes when none is left).
 class RecordingBoxes : public platform::IMessageBoxes {
 public:
-    void Information(const QString& text) override { log << "info:" + text; }
-    bool Question(const QString& text) override
+    bool Show(QWidget*, platform::MessageKind kind, const QString& caption, const QString& text) override
     {
-        log << "question:" + text;
+        static const char* const kinds[] = {"info:", "question:", "error:", "warning:"};
+        log << QLatin1String(kinds[int(kind)]) + text;
+        captions << caption;
+        if (kind != platform::MessageKind::Question)
+            return true;
         return answers.isEmpty() ? true : answers.takeFirst();
     }
-    void Error(const QString& text) override { log << "error:" + text; }
-    void Warning(const QString& text) override { log << "warning:" + text; }
 
     QStringList log;
+    QStringList captions;
     QList<bool> answers;
 };
 
@@ -100,21 +103,19 @@ public:
 class RecordingShell : public platform::IShell {
 public:
     bool OpenFolder(const QString& folder) override { log << "folder:" + folder; return true; }
-    bool ShowFileInFolder(const QString& file) override { log << "select:" + file; return true; }
-    bool OpenUrl(const QString& url) override { log << "url:" + url; return true; }
+    bool ShowFileInFileManager(const QString& file) override { log << "select:" + file; return true; }
+    bool OpenUrl(const QUrl& url) override { log << "url:" + url.toString(); return true; }
     QStringList log;
 };
 
 // Answers the folder browser: the folder to pick, or cancel when empty.
-class ScriptedBrowser : public platform::IFolderBrowser {
+class ScriptedBrowser : public platform::IFileDialogs {
 public:
-    bool BrowseForFolder(QWidget*, const QString& start, QString& chosen) override
+    QStringList OpenFiles(QWidget*, const QString&, const QStringList&, const QString&, bool) override { return {}; }
+    QString BrowseFolder(QWidget*, const QString&, const QString& start) override
     {
         starts << start;
-        if (pick.isEmpty())
-            return false;
-        chosen = pick;
-        return true;
+        return pick;
     }
     QString pick;
     QStringList starts;
