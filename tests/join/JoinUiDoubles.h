@@ -9,6 +9,10 @@
 #include <QHash>
 #include <QStringList>
 #include <QVector>
+#include <ostream>
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace joinui_test {
 
