@@ -2,31 +2,30 @@
 // question boxes carry the MS_Info caption, errors and warnings ErrorCaption.
 #pragma once
 
-#include "core/Messages.h"
 #include "platform/MessageBoxes.h"
 
 namespace cut::boxes {
 
-inline void Info(platform::IMessageBoxes& boxes, const QString& text)
+inline void Info(platform::IMessageBoxes& boxes, QWidget* parent, const QString& text)
 {
-    boxes.Information(core::Messages().MS_Info, text);
+    boxes.Information(parent, text);
 }
 
 // True only when the user answered Yes.
-inline bool AskYesNo(platform::IMessageBoxes& boxes, const QString& text)
+inline bool AskYesNo(platform::IMessageBoxes& boxes, QWidget* parent, const QString& text)
 {
-    return boxes.Question(core::Messages().MS_Info, text);
+    return boxes.Question(parent, text);
 }
 
-inline void Warning(platform::IMessageBoxes& boxes, const QString& text)
+inline void Warning(platform::IMessageBoxes& boxes, QWidget* parent, const QString& text)
 {
-    boxes.Warning(core::ErrorCaption(), text);
+    boxes.Warning(parent, text);
 }
 
 // An error box without a caption of its own: the system's default one.
-inline void ErrorDefaultCaption(platform::IMessageBoxes& boxes, const QString& text)
+inline void ErrorDefaultCaption(platform::IMessageBoxes& boxes, QWidget* parent, const QString& text)
 {
-    boxes.Error(QString(), text);
+    boxes.Show(parent, platform::MessageKind::Error, QString(), text);
 }
 
 } // namespace cut::boxes

@@ -6,6 +6,7 @@
 #include "cut/Preview.h"
 #include "media/SourceInfo.h"
 #include "platform/Shell.h"
+#include "platform/SystemInfo.h"
 #include "ui/PanelProcess.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,8 @@ QString NextOutputFileName(const QString& folder, const QString& baseName, const
 }
 
 CutJob::CutJob(CutSegmentList& list, ICutEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
-    platform::IMessageBoxes& boxes, platform::IShell& shell, int processorCount, QObject* parent)
+    platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
+    QObject* parent)
     : QObject(parent)
     , m_list(list)
     , m_encoder(encoder)
@@ -84,7 +86,7 @@ CutJob::CutJob(CutSegmentList& list, ICutEncoder& encoder, ICutOptionsDialog& di
     , m_panel(panel)
     , m_boxes(boxes)
     , m_shell(shell)
-    , m_processorCount(processorCount)
+    , m_system(system)
 {
 }
 
@@ -92,12 +94,12 @@ void CutJob::StartCut()
 {
     const auto& ms = core::Messages();
     if (m_list.SourceLength() <= 0 || !m_source) {
-        boxes::Info(m_boxes, ms.MS_NeedVideo);
+        boxes::Info(m_boxes, m_boxParent, ms.MS_NeedVideo);
         return;
     }
     // Clip bounds are byte offsets then; the encoder seeks by time only.
     if (m_list.ByteMode()) {
-        boxes::Info(m_boxes, ms.MS_NoDuration);
+        boxes::Info(m_boxes, m_boxParent, ms.MS_NoDuration);
         return;
     }
     if (m_preview)
@@ -137,7 +139,7 @@ void CutJob::StartCut()
 
     if (!errors.isEmpty()) {
         m_encoder.ClearTasks();
-        boxes::ErrorDefaultCaption(m_boxes, errors);
+        boxes::ErrorDefaultCaption(m_boxes, m_boxParent, errors);
         return;
     }
     if (m_encoder.TaskCount() > 0) {
@@ -149,7 +151,7 @@ void CutJob::StartCut()
             started = false;
         }
         if (!started)
-            boxes::Warning(m_boxes, m_encoder.LastErrorMessage());
+            boxes::Warning(m_boxes, m_boxParent, m_encoder.LastErrorMessage());
     }
 }
 
@@ -193,7 +195,7 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         return {};
     }
-    if (m_encoder.SetOutput(task, output, ClipOutputOptions(clip, m_settings, m_processorCount)) < 0) {
+    if (m_encoder.SetOutput(task, output, ClipOutputOptions(clip, m_settings, m_system.ProcessorCount())) < 0) {
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         m_encoder.RemoveTask(task);
         return {};
@@ -274,7 +276,7 @@ void CutJob::BtnTaskCancelClick()
     const bool wasPaused = m_encoder.Paused();
     if (!wasPaused)
         BtnTaskPauseClick();
-    if (!boxes::AskYesNo(m_boxes, core::Messages().MS_InfoCancelTask)) {
+    if (!boxes::AskYesNo(m_boxes, m_boxParent, core::Messages().MS_InfoCancelTask)) {
         if (!wasPaused)
             BtnTaskPauseClick();
         return;

@@ -24,6 +24,7 @@ class ISourceInfo;
 namespace platform {
 class IMessageBoxes;
 class IShell;
+class ISystemInfo;
 }
 namespace ui {
 class IProgressPanel;
@@ -51,11 +52,14 @@ class CutJob : public QObject {
     Q_OBJECT
 public:
     CutJob(CutSegmentList& list, ICutEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
-        platform::IMessageBoxes& boxes, platform::IShell& shell, int processorCount, QObject* parent = nullptr);
+        platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
+        QObject* parent = nullptr);
 
     // What is known of the open source (the player, or a probe); may change.
     void SetSource(const media::ISourceInfo* source) { m_source = source; }
     void SetPreview(IPreview* preview) { m_preview = preview; }
+    // Window the message boxes belong to.
+    void SetBoxParent(QWidget* parent) { m_boxParent = parent; }
 
     // Job state of the editor.
     QString OutputFolder;
@@ -100,7 +104,8 @@ private:
     ui::IProgressPanel& m_panel;
     platform::IMessageBoxes& m_boxes;
     platform::IShell& m_shell;
-    int m_processorCount;
+    const platform::ISystemInfo& m_system;
+    QWidget* m_boxParent = nullptr;
     const media::ISourceInfo* m_source = nullptr;
     IPreview* m_preview = nullptr;
     CutOutputSettings m_settings;

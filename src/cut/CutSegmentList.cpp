@@ -322,12 +322,12 @@ void CutSegmentList::LocatePreview(std::int64_t value)
 void CutSegmentList::ActionAddItem()
 {
     if (m_items.size() >= MaxCutItems) {
-        boxes::Info(m_boxes, core::ReplaceText(core::Messages().MS_InfoMaxItem, QStringLiteral("1%"),
+        boxes::Info(m_boxes, m_boxParent, core::ReplaceText(core::Messages().MS_InfoMaxItem, QStringLiteral("1%"),
                                  QString::number(MaxCutItems)));
         return;
     }
     if (m_sourceLength <= 0) {
-        boxes::Info(m_boxes, core::Messages().MS_NeedVideo);
+        boxes::Info(m_boxes, m_boxParent, core::Messages().MS_NeedVideo);
         return;
     }
     const int index = AddItem();
@@ -340,10 +340,10 @@ void CutSegmentList::ActionAddItem()
 void CutSegmentList::ActionRemove()
 {
     if (m_selectedIndex < 0) {
-        boxes::Info(m_boxes, core::Messages().MS_NeedVideo);
+        boxes::Info(m_boxes, m_boxParent, core::Messages().MS_NeedVideo);
         return;
     }
-    if (!boxes::AskYesNo(m_boxes, core::Messages().MS_DelQuery))
+    if (!boxes::AskYesNo(m_boxes, m_boxParent, core::Messages().MS_DelQuery))
         return;
     if (m_items.size() > 1) {
         DeleteItem(m_selectedIndex);

@@ -15,6 +15,8 @@
 #include <QString>
 #include <cstdint>
 
+class QWidget;
+
 namespace platform {
 class IMessageBoxes;
 }
@@ -55,6 +57,8 @@ public:
     explicit CutSegmentList(platform::IMessageBoxes& boxes, IPreview* preview = nullptr, QObject* parent = nullptr);
 
     void SetPreview(IPreview* preview) { m_preview = preview; }
+    // Window the information boxes belong to.
+    void SetBoxParent(QWidget* parent) { m_boxParent = parent; }
     void SetTimeLine(int x0, int x1);
     int X0() const { return m_x0; }
     int X1() const { return m_x1; }
@@ -156,6 +160,7 @@ private:
 
     platform::IMessageBoxes& m_boxes;
     IPreview* m_preview;
+    QWidget* m_boxParent = nullptr;
     int m_x0 = DefaultX0;
     int m_x1 = DefaultX1;
     int m_rangeHolderWidth = 0;

@@ -25,14 +25,15 @@ struct JobFixture : ::testing::Test {
     QString folder = dir.path() + QDir::separator();
     RecordingBoxes boxes;
     FakePreview preview;
-    FakeShell shell;
+    platform::FakeShell shell;
+    platform::FakeSystemInfo system { 4 };
     FakeEncoder encoder;
     FakeDialog dialog;
     FakeSource source;
     QWidget window;
     ui::PanelProcess* panel = new ui::PanelProcess(&window);
     cut::CutSegmentList list { boxes, &preview };
-    CutJob job { list, encoder, dialog, *panel, boxes, shell, 4 };
+    CutJob job { list, encoder, dialog, *panel, boxes, shell, system };
 
     JobFixture()
     {
@@ -185,10 +186,10 @@ TEST_F(JobFixture, FailingClipsAreCollectedAndNothingStarts)
     EXPECT_EQ(encoder.clears, 1);
     EXPECT_EQ(encoder.removes, 2);
     EXPECT_TRUE(encoder.tasks.isEmpty());
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].kind, "error");
-    EXPECT_EQ(boxes.shown[0].caption, "");
-    EXPECT_EQ(boxes.shown[0].text,
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Error);
+    EXPECT_EQ(boxes.Calls[0].Caption, "");
+    EXPECT_EQ(boxes.Calls[0].Text,
         QString("Error: cannot write %1movie_clip002.mp4\r\nError: cannot write %1movie_clip002.mp4").arg(folder));
     EXPECT_FALSE(panel->PanelVisible());
     EXPECT_FALSE(job.Busy);
@@ -197,13 +198,13 @@ TEST_F(JobFixture, FailingClipsAreCollectedAndNothingStarts)
 TEST_F(JobFixture, RefusalsBeforeTheDialog)
 {
     job.StartCut();
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].text, "Please open a video file.");
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Text, "Please open a video file.");
 
     list.OpenSource(5'000'000, true);
     job.StartCut();
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[1].text, core::Messages().MS_NoDuration);
+    ASSERT_EQ(boxes.Calls.size(), 2);
+    EXPECT_EQ(boxes.Calls[1].Text, core::Messages().MS_NoDuration);
     EXPECT_TRUE(dialog.shownFormat.isEmpty());
 
     list.OpenSource(5 * Sec, false);
@@ -292,15 +293,20 @@ TEST_F(JobFixture, OpenFolderShowsTheFirstOutput)
     OpenWithClips({ { 0, 1 } });
     job.StartCut();
     job.FFEncoderDoTerminate({ -1, false, false, {} });
+    using Action = platform::FakeShell::Action;
     job.BtnTaskPauseClick();
-    EXPECT_EQ(shell.shownFiles, QStringList({ folder + "movie_clip001.mp4" }));
+    ASSERT_EQ(shell.Calls.size(), 1);
+    EXPECT_EQ(shell.Calls[0].What, Action::ShowFile);
+    EXPECT_EQ(shell.Calls[0].Target, folder + "movie_clip001.mp4");
     EXPECT_TRUE(panel->PanelVisible());
     QFile::remove(folder + "movie_clip001.mp4");
     job.BtnTaskPauseClick();
-    EXPECT_EQ(shell.openedFolders, QStringList({ folder }));
+    ASSERT_EQ(shell.Calls.size(), 2);
+    EXPECT_EQ(shell.Calls[1].What, Action::OpenFolder);
+    EXPECT_EQ(shell.Calls[1].Target, folder);
     dir.remove();
     job.BtnTaskPauseClick();
-    EXPECT_EQ(shell.shownFiles.size() + shell.openedFolders.size(), 2);
+    EXPECT_EQ(shell.Calls.size(), 2);
 }
 
 TEST_F(JobFixture, PauseTogglesAndCancelAnsweredNoContinues)
@@ -316,12 +322,12 @@ TEST_F(JobFixture, PauseTogglesAndCancelAnsweredNoContinues)
 
     // Running: paused while asking, running again after No.
     bool pausedWhileAsking = false;
-    boxes.onQuestion = [&] { pausedWhileAsking = encoder.paused; };
+    boxes.OnShow = [&](const auto&) { pausedWhileAsking = encoder.paused; };
     job.BtnTaskCancelClick();
     EXPECT_TRUE(pausedWhileAsking);
     EXPECT_FALSE(encoder.paused);
     EXPECT_EQ(panel->BtnTaskPause()->text(), "Pause");
-    EXPECT_EQ(boxes.shown.last().text, "Are you sure you want to cancel?");
+    EXPECT_EQ(boxes.Calls.last().Text, "Are you sure you want to cancel?");
     EXPECT_TRUE(panel->PanelVisible());
 
     // Paused: stays paused after No.
@@ -333,7 +339,7 @@ TEST_F(JobFixture, PauseTogglesAndCancelAnsweredNoContinues)
     EXPECT_FALSE(job.FormCloseQuery());
 
     // Yes stops without waiting and closes the panel; the final report still arrives.
-    boxes.answers = { true };
+    boxes.Answers = { true };
     job.BtnTaskCancelClick();
     EXPECT_EQ(encoder.stops, QList<bool>({ false }));
     EXPECT_FALSE(panel->PanelVisible());
@@ -350,9 +356,9 @@ TEST_F(JobFixture, StartFailureWarnsAndLeavesThePanelOpen)
     OpenWithClips({ { 0, 1 } });
     encoder.startResult = false;
     job.StartCut();
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].kind, "warning");
-    EXPECT_EQ(boxes.shown[0].caption, "Error");
-    EXPECT_EQ(boxes.shown[0].text, "no start");
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Warning);
+    EXPECT_EQ(boxes.Calls[0].Caption, "Error");
+    EXPECT_EQ(boxes.Calls[0].Text, "no start");
     EXPECT_TRUE(panel->PanelVisible());
 }

@@ -47,16 +47,16 @@ TEST_F(ListFixture, EleventhClipIsRefusedWithTheLimitText)
     for (int i = 1; i < CutSegmentList::MaxCutItems; ++i)
         list.ActionAddItem();
     ASSERT_EQ(list.Count(), 10);
-    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(boxes.Calls.isEmpty());
     EXPECT_EQ(list.SelectedIndex(), 9);
     EXPECT_EQ(preview.locates.last(), 0);
 
     list.ActionAddItem();
     EXPECT_EQ(list.Count(), 10);
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0].kind, "info");
-    EXPECT_EQ(boxes.shown[0].caption, "Information");
-    EXPECT_EQ(boxes.shown[0].text, "You can only add up to 10 items.");
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Information);
+    EXPECT_EQ(boxes.Calls[0].Caption, "Information");
+    EXPECT_EQ(boxes.Calls[0].Text, "You can only add up to 10 items.");
     EXPECT_EQ(list.SummaryText(), "The list has 10 Items. Total duration 00:01:40.005");
 }
 
@@ -64,10 +64,10 @@ TEST_F(ListFixture, ActionsWithoutSourceOrSelectionAskForAVideo)
 {
     list.ActionAddItem();
     list.ActionRemove();
-    ASSERT_EQ(boxes.shown.size(), 2);
-    for (const auto& box : boxes.shown) {
-        EXPECT_EQ(box.kind, "info");
-        EXPECT_EQ(box.text, "Please open a video file.");
+    ASSERT_EQ(boxes.Calls.size(), 2);
+    for (const auto& box : boxes.Calls) {
+        EXPECT_EQ(box.Kind, platform::MessageKind::Information);
+        EXPECT_EQ(box.Text, "Please open a video file.");
     }
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.SummaryText(), "The list has 0 Items. Total duration 00:00:00:000");
@@ -173,7 +173,7 @@ TEST_F(ListFixture, RemovingSelectsTheRowThatTakesItsPlace)
     QSignalSpy removed(&list, &CutSegmentList::ItemRemoved);
 
     // The last row: the new last row is selected.
-    boxes.answers = { true };
+    boxes.Answers = { true };
     list.ActionRemove();
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(removed.count(), 1);
@@ -186,7 +186,7 @@ TEST_F(ListFixture, RemovingSelectsTheRowThatTakesItsPlace)
     // A middle row: the row that moved into its place.
     list.ActionClickItem(1);
     EXPECT_EQ(list.StartTag(), 100 * Sec);
-    boxes.answers = { true };
+    boxes.Answers = { true };
     list.ActionRemove();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.SelectedIndex(), 1);
@@ -197,9 +197,9 @@ TEST_F(ListFixture, RemovingSelectsTheRowThatTakesItsPlace)
     // Any answer but Yes keeps the row.
     list.ActionRemove();
     EXPECT_EQ(list.Count(), 2);
-    EXPECT_EQ(boxes.shown.last().kind, "question");
-    EXPECT_EQ(boxes.shown.last().caption, "Information");
-    EXPECT_EQ(boxes.shown.last().text, "Remove the selected items, are you sure?");
+    EXPECT_EQ(boxes.Calls.last().Kind, platform::MessageKind::Question);
+    EXPECT_EQ(boxes.Calls.last().Caption, "Information");
+    EXPECT_EQ(boxes.Calls.last().Text, "Remove the selected items, are you sure?");
 
     // Removing a row that is not selected keeps the selection.
     list.ActionClickItem(0);
@@ -243,7 +243,7 @@ TEST_F(ListFixture, ClicksAreIgnoredWhileBusy)
 TEST_F(ListFixture, RemovingTheOnlyClipClosesTheSource)
 {
     list.OpenSource(Len453, false);
-    boxes.answers = { true };
+    boxes.Answers = { true };
     list.ActionRemove();
     EXPECT_EQ(preview.closes, 1);
     EXPECT_EQ(list.Count(), 0);

@@ -2,34 +2,16 @@
 #pragma once
 
 #include "cut/Preview.h"
-#include "platform/MessageBoxes.h"
+#include "platform/fakes/FakeMessageBoxes.h"
+#include "platform/fakes/FakeShell.h"
+#include "platform/fakes/FakeSystemInfo.h"
 
 #include <QStringList>
 #include <functional>
 
 namespace cuttest {
 
-// Records every box; questions are answered from a script (default No).
-class RecordingBoxes : public platform::IMessageBoxes {
-public:
-    struct Box {
-        QString kind, caption, text;
-    };
-    QList<Box> shown;
-    QList<bool> answers;
-    std::function<void()> onQuestion;
-
-    void Information(const QString& caption, const QString& text) override { shown.append({ "info", caption, text }); }
-    bool Question(const QString& caption, const QString& text) override
-    {
-        shown.append({ "question", caption, text });
-        if (onQuestion)
-            onQuestion();
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    void Warning(const QString& caption, const QString& text) override { shown.append({ "warning", caption, text }); }
-    void Error(const QString& caption, const QString& text) override { shown.append({ "error", caption, text }); }
-};
+using RecordingBoxes = platform::FakeMessageBoxes;
 
 class FakePreview : public cut::IPreview {
 public:
@@ -48,26 +30,10 @@ public:
 #include "cut/CutEncoder.h"
 #include "cut/CutOutputSettings.h"
 #include "media/SourceInfo.h"
-#include "platform/Shell.h"
 
 #include <QFile>
 
 namespace cuttest {
-
-class FakeShell : public platform::IShell {
-public:
-    QStringList shownFiles, openedFolders;
-    bool ShowFileInFileManager(const QString& file) override
-    {
-        shownFiles.append(file);
-        return true;
-    }
-    bool OpenFolder(const QString& folder) override
-    {
-        openedFolders.append(folder);
-        return true;
-    }
-};
 
 class FakeSource : public media::ISourceInfo {
 public:
