@@ -1,0 +1,66 @@
+// The encoder operations the cut job uses, as one interface, so that task
+// building can be checked without running FFmpeg. EncoderAdapter.h binds it
+// to the media engine's encoder.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace cut {
+
+// One progress report of the running task.
+struct ProgressReport {
+    int TaskIndex = 0;
+    int FPS = 0;
+    std::int64_t OutputTime = 0; // microseconds written so far
+    std::int64_t TotalTime = 0; // expected output length; <= 0 when unknown
+};
+
+// A task has ended; TaskIndex -1 after the last one.
+struct TerminateReport {
+    int TaskIndex = -1;
+    bool Completed = false;
+    bool Failed = false;
+    QString ErrorMessage;
+};
+
+// Seek flags of the probe decoder (FFmpeg's values).
+inline constexpr int SeekBackward = 1;
+inline constexpr int SeekByte = 2;
+inline constexpr int SeekAny = 4;
+
+// The encoder's own probe decoder, used to find the keyframe before a clip.
+class IKeyframeProbe {
+public:
+    virtual ~IKeyframeProbe() = default;
+    virtual bool OpenFile(const QString& fileName) = 0;
+    virtual bool Seek(int flags, std::int64_t position) = 0;
+    virtual bool DecodeNext() = 0;
+    virtual std::int64_t FrameTime() const = 0;
+    virtual void CloseFile() = 0;
+};
+
+class ICutEncoder {
+public:
+    virtual ~ICutEncoder() = default;
+    // Index of the new task, below 0 on failure (reason in LastErrorMessage).
+    virtual int AddTask(const QString& inputFile, const QString& inputOptions) = 0;
+    // Creates the output file; below 0 on failure.
+    virtual int SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions) = 0;
+    virtual void RemoveTask(int taskIndex) = 0;
+    virtual void ClearTasks() = 0;
+    virtual int TaskCount() const = 0;
+    virtual QString OutputFileName(int taskIndex) const = 0;
+    // Starts the tasks one after another; false when they could not start.
+    virtual bool StartTask() = 0;
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    virtual bool Paused() const = 0;
+    virtual void Stop(bool wait) = 0;
+    virtual QString LastErrorMessage() const = 0;
+    virtual IKeyframeProbe& Decoder() = 0;
+    // No more progress or terminate reports reach the job.
+    virtual void DetachEvents() = 0;
+};
+
+} // namespace cut

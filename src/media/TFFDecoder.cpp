@@ -1,0 +1,482 @@
+#include "media/TFFDecoderImpl.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTransform>
+#include <cmath>
+
+namespace media {
+
+namespace {
+
+constexpr AVRational kMicro{1, AV_TIME_BASE};
+
+QString avText(int code) { return QString::fromStdString(errorText(code)); }
+
+// Clockwise rotation that makes the stream's pictures upright, in quarter turns of 90°.
+int streamRotation(const AVStream* st)
+{
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(ccw))
+        return 0;
+    double cw = std::fmod(-ccw, 360.0);
+    if (cw < 0)
+        cw += 360.0;
+    return (static_cast<int>(std::lround(cw / 90.0)) % 4) * 90;
+}
+
+} // namespace
+
+// ---- Impl helpers ----
+
+bool TFFDecoder::Impl::fail(const QString& what, int code)
+{
+    lastError = code ? QStringLiteral("%1: %2").arg(what, avText(code)) : what;
+    return false;
+}
+
+void TFFDecoder::Impl::reset()
+{
+    pending.clear();
+    sws.reset();
+    videoCodec.reset();
+    format.reset();
+    videoIndex = -1;
+    videoCodecError.clear();
+    rotation = 0;
+    startTime = 0;
+    hasFrame = false;
+    frameTime = AV_NOPTS_VALUE;
+    inputEnded = false;
+    flushSent = false;
+    lastVideoTime = AV_NOPTS_VALUE;
+    fileName.clear();
+    forcedFormat.clear();
+}
+
+AVStream* TFFDecoder::Impl::videoStream() const
+{
+    return format && videoIndex >= 0 ? format->streams[videoIndex] : nullptr;
+}
+
+int64_t TFFDecoder::Impl::toMicro(int64_t ticks) const
+{
+    if (ticks == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return av_rescale_q(ticks, videoStream()->time_base, kMicro) - startTime;
+}
+
+int64_t TFFDecoder::Impl::toTicks(int64_t micro) const
+{
+    return av_rescale_q(micro + startTime, kMicro, videoStream()->time_base);
+}
+
+int64_t TFFDecoder::Impl::durationOf(const AVFrame* f) const
+{
+    const AVStream* st = videoStream();
+    if (f->pkt_duration > 0)
+        return av_rescale_q(f->pkt_duration, st->time_base, kMicro);
+    AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        return av_rescale_q(1, av_inv_q(rate), kMicro);
+    return 0;
+}
+
+int64_t TFFDecoder::Impl::timeOf(const AVFrame* f)
+{
+    int64_t t = toMicro(f->best_effort_timestamp);
+    if (t == AV_NOPTS_VALUE && lastVideoTime != AV_NOPTS_VALUE)
+        t = lastVideoTime + durationOf(f);
+    if (t != AV_NOPTS_VALUE)
+        lastVideoTime = t;
+    return t;
+}
+
+void TFFDecoder::Impl::flushDecoder()
+{
+    if (videoCodec)
+        avcodec_flush_buffers(videoCodec.get());
+    pending.clear();
+    inputEnded = false;
+    flushSent = false;
+    lastVideoTime = AV_NOPTS_VALUE;
+}
+
+int TFFDecoder::Impl::decodeFrame(AVFrame* out)
+{
+    for (;;) {
+        int r = avcodec_receive_frame(videoCodec.get(), out);
+        if (r >= 0)
+            return 0;
+        if (r == AVERROR_EOF)
+            return AVERROR_EOF;
+        if (r != AVERROR(EAGAIN))
+            return r;
+        // The decoder wants input.
+        if (inputEnded) {
+            if (flushSent)
+                return AVERROR_EOF;
+            flushSent = true;
+            r = avcodec_send_packet(videoCodec.get(), nullptr);
+            if (r < 0 && r != AVERROR_EOF)
+                return r;
+            continue;
+        }
+        r = av_read_frame(format.get(), packet.get());
+        if (r < 0) {
+            // End of file, or a read error that ends the stream: drain what the decoder holds.
+            if (r != AVERROR_EOF && !(format->pb && avio_feof(format->pb)))
+                lastError = QStringLiteral("Reading \"%1\": %2").arg(fileName, avText(r));
+            inputEnded = true;
+            continue;
+        }
+        if (packet->stream_index == videoIndex) {
+            r = avcodec_send_packet(videoCodec.get(), packet.get());
+            // A corrupt packet is skipped, as players do; the next keyframe recovers.
+            (void)r;
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
+{
+    // Some demuxers (MPEG-TS, raw streams) land after the target or on a frame
+    // the decoder cannot start from; step back further until the first
+    // decoded frame lies at or before the target.
+    int64_t step = AV_TIME_BASE;
+    int64_t target = pos;
+    bool fromStart = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int r = -1;
+        if (!fromStart) {
+            const int64_t ts = toTicks(target);
+            r = av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD);
+            if (r < 0)
+                r = avformat_seek_file(format.get(), videoIndex, INT64_MIN, ts, ts, 0);
+            // Before the first keyframe: the start of the file.
+            fromStart = r < 0;
+        }
+        if (fromStart) {
+            // Byte 0 is the surest way back to the start where the demuxer allows it
+            // (a time search in an unindexed stream may land inside the first group).
+            r = format->iformat->flags & AVFMT_NO_BYTE_SEEK ? -1 : av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
+            if (r < 0) {
+                const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+                r = avformat_seek_file(format.get(), -1, INT64_MIN, start, INT64_MAX, 0);
+            }
+            if (r < 0)
+                return r;
+        }
+        flushDecoder();
+        first = makeFrame();
+        r = decodeFrame(first.get());
+        if (r < 0 && (r != AVERROR_EOF || fromStart))
+            return r;
+        if (r == AVERROR_EOF) {
+            // Landed after the last keyframe: look further back.
+            target -= step;
+            step *= 2;
+            fromStart = target < 0;
+            continue;
+        }
+        const int64_t t = timeOf(first.get());
+        if (t == AV_NOPTS_VALUE || t <= pos || fromStart)
+            return refineKeyframe(pos, first);
+        target -= step;
+        step *= 2;
+        fromStart = target < 0;
+    }
+    return 0;
+}
+
+int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first)
+{
+    // Demuxers without an index (MPEG-TS, PS) find a time by searching and may
+    // land a group or more early. Scan the packets up to pos for a later
+    // keyframe and, if there is one, go there by its byte offset.
+    const int64_t firstTime = toMicro(first->best_effort_timestamp);
+    const int64_t firstPos = first->pkt_pos;
+    if (format->iformat->flags & AVFMT_NO_BYTE_SEEK || firstTime == AV_NOPTS_VALUE || firstPos < 0 || pos < firstTime)
+        return 0;
+    int64_t bestPos = -1;
+    int64_t bestTime = firstTime;
+    for (;;) {
+        if (av_read_frame(format.get(), packet.get()) < 0)
+            break;
+        const bool video = packet->stream_index == videoIndex;
+        const int64_t dts = video ? toMicro(packet->dts) : AV_NOPTS_VALUE;
+        const int64_t pts = video ? toMicro(packet->pts) : AV_NOPTS_VALUE;
+        if (video && (packet->flags & AV_PKT_FLAG_KEY) && pts != AV_NOPTS_VALUE && pts <= pos && pts > bestTime &&
+            packet->pos >= 0) {
+            bestTime = pts;
+            bestPos = packet->pos;
+        }
+        av_packet_unref(packet.get());
+        if (dts != AV_NOPTS_VALUE && dts > pos)
+            break;
+    }
+    // The scan read past the frame already decoded: go back to the chosen keyframe.
+    const int64_t target = bestPos >= 0 ? bestPos : firstPos;
+    int r = av_seek_frame(format.get(), -1, target, AVSEEK_FLAG_BYTE);
+    if (r < 0)
+        return r;
+    flushDecoder();
+    FramePtr landed = makeFrame();
+    r = decodeFrame(landed.get());
+    if (r < 0)
+        return r;
+    const int64_t t = timeOf(landed.get());
+    if (t == AV_NOPTS_VALUE || t > pos) {
+        // The byte offset did not start a decodable frame; the earlier landing is still right.
+        r = av_seek_frame(format.get(), -1, firstPos, AVSEEK_FLAG_BYTE);
+        if (r < 0)
+            return r;
+        flushDecoder();
+        landed = makeFrame();
+        r = decodeFrame(landed.get());
+        if (r < 0)
+            return r;
+        timeOf(landed.get());
+    }
+    first = std::move(landed);
+    return 0;
+}
+
+// ---- public operations ----
+
+TFFDecoder::TFFDecoder() : d(std::make_unique<Impl>())
+{
+    d->packet = makePacket();
+    d->frame = makeFrame();
+}
+
+TFFDecoder::~TFFDecoder() = default;
+
+bool TFFDecoder::OpenFile(const QString& fileName, const QString& formatName)
+{
+    CloseFile();
+    d->lastError.clear();
+    const AVInputFormat* forced = nullptr;
+    if (!formatName.isEmpty()) {
+        forced = av_find_input_format(formatName.toUtf8().constData());
+        if (!forced)
+            return d->fail(QStringLiteral("Opening \"%1\": unknown input format \"%2\"").arg(fileName, formatName));
+    }
+    AVFormatContext* raw = nullptr;
+    int r = avformat_open_input(&raw, QFile::encodeName(fileName).constData(), forced, nullptr);
+    if (r < 0)
+        return d->fail(QStringLiteral("Opening \"%1\"").arg(fileName), r);
+    d->format.reset(raw);
+    r = avformat_find_stream_info(raw, nullptr);
+    if (r < 0) {
+        d->format.reset();
+        return d->fail(QStringLiteral("Reading stream information of \"%1\"").arg(fileName), r);
+    }
+    d->fileName = fileName;
+    d->forcedFormat = formatName;
+    d->startTime = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
+
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            d->videoIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (d->videoIndex >= 0) {
+        AVStream* st = raw->streams[d->videoIndex];
+        d->rotation = streamRotation(st);
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) {
+            d->videoCodecError = QStringLiteral("No decoder for the video of \"%1\" (%2)")
+                                     .arg(fileName, QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id)));
+        } else {
+            CodecContextPtr ctx(avcodec_alloc_context3(codec));
+            r = ctx ? avcodec_parameters_to_context(ctx.get(), st->codecpar) : AVERROR(ENOMEM);
+            if (r >= 0) {
+                ctx->thread_count = 0;
+                ctx->pkt_timebase = st->time_base;
+                r = avcodec_open2(ctx.get(), codec, nullptr);
+            }
+            if (r < 0)
+                d->videoCodecError = QStringLiteral("Opening the video decoder of \"%1\": %2").arg(fileName, avText(r));
+            else
+                d->videoCodec = std::move(ctx);
+        }
+    }
+    return true;
+}
+
+void TFFDecoder::CloseFile() { d->reset(); }
+
+bool TFFDecoder::IsOpen() const { return d->format != nullptr; }
+
+bool TFFDecoder::Seek(int flags, int64_t pos)
+{
+    if (!d->format)
+        return d->fail(QStringLiteral("Seek: no file is open"));
+    if (!d->videoCodec)
+        return d->fail(d->videoIndex < 0 ? QStringLiteral("Seeking in \"%1\": the file has no video").arg(d->fileName)
+                                         : d->videoCodecError);
+    d->hasFrame = false;
+    if (flags & AVSEEK_FLAG_BYTE) {
+        const int r = av_seek_frame(d->format.get(), -1, pos, AVSEEK_FLAG_BYTE | (flags & AVSEEK_FLAG_BACKWARD));
+        if (r < 0)
+            return d->fail(QStringLiteral("Seeking to byte %1 in \"%2\"").arg(pos).arg(d->fileName), r);
+        d->flushDecoder();
+        return true;
+    }
+    if (flags & AVSEEK_FLAG_ANY) {
+        const int64_t ts = d->toTicks(pos);
+        int r = av_seek_frame(d->format.get(), d->videoIndex, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+        if (r < 0)
+            r = avformat_seek_file(d->format.get(), d->videoIndex, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_ANY);
+        if (r < 0)
+            return d->fail(QStringLiteral("Seeking to %1 µs in \"%2\"").arg(pos).arg(d->fileName), r);
+        d->flushDecoder();
+        return true;
+    }
+    FramePtr held;
+    int r = d->seekKeyframe(pos, held);
+    if (r < 0)
+        return d->fail(QStringLiteral("Seeking to %1 µs in \"%2\"").arg(pos).arg(d->fileName), r);
+    if (flags & AVSEEK_FLAG_BACKWARD) {
+        d->pending.push_back(std::move(held));
+        return true;
+    }
+    // Exact: the frame shown at pos is the last one starting at or before it.
+    for (;;) {
+        FramePtr next = makeFrame();
+        r = d->decodeFrame(next.get());
+        if (r < 0)
+            break;
+        const int64_t t = d->timeOf(next.get());
+        if (t != AV_NOPTS_VALUE && t > pos) {
+            d->pending.push_back(std::move(held));
+            d->pending.push_back(std::move(next));
+            return true;
+        }
+        held = std::move(next);
+    }
+    d->pending.push_back(std::move(held));
+    return true;
+}
+
+bool TFFDecoder::DecodeNext()
+{
+    d->hasFrame = false;
+    if (!d->format)
+        return d->fail(QStringLiteral("Decoding: no file is open"));
+    if (!d->videoCodec)
+        return d->fail(d->videoIndex < 0 ? QStringLiteral("Decoding \"%1\": the file has no video").arg(d->fileName)
+                                         : d->videoCodecError);
+    if (!d->pending.empty()) {
+        d->frame = std::move(d->pending.front());
+        d->pending.pop_front();
+        d->frameTime = d->toMicro(d->frame->best_effort_timestamp);
+        if (d->frameTime == AV_NOPTS_VALUE)
+            d->frameTime = d->lastVideoTime;
+        d->hasFrame = true;
+        return true;
+    }
+    av_frame_unref(d->frame.get());
+    const int r = d->decodeFrame(d->frame.get());
+    if (r == AVERROR_EOF)
+        return d->fail(QStringLiteral("Decoding \"%1\": end of the video").arg(d->fileName));
+    if (r < 0)
+        return d->fail(QStringLiteral("Decoding the video of \"%1\"").arg(d->fileName), r);
+    d->frameTime = d->timeOf(d->frame.get());
+    d->hasFrame = true;
+    return true;
+}
+
+int64_t TFFDecoder::FrameTime() const { return d->hasFrame ? d->frameTime : AV_NOPTS_VALUE; }
+
+int64_t TFFDecoder::FramePosition() const { return d->hasFrame ? d->frame->pkt_pos : -1; }
+
+bool TFFDecoder::FrameIsKey() const { return d->hasFrame && d->frame->key_frame; }
+
+bool TFFDecoder::CopyPicture(QImage& picture)
+{
+    if (!d->hasFrame)
+        return d->fail(QStringLiteral("Copying the picture: no frame has been decoded"));
+    const AVFrame* f = d->frame.get();
+    if (f->width <= 0 || f->height <= 0 || f->format < 0)
+        return d->fail(QStringLiteral("Copying the picture of \"%1\": the frame is empty").arg(d->fileName));
+    d->sws.reset(sws_getCachedContext(d->sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+        f->width, f->height, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!d->sws)
+        return d->fail(QStringLiteral("Copying the picture of \"%1\": no conversion from %2")
+                           .arg(d->fileName, QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)))));
+    QImage image(f->width, f->height, QImage::Format_RGB32);
+    if (image.isNull())
+        return d->fail(QStringLiteral("Copying the picture of \"%1\": out of memory").arg(d->fileName));
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(d->sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    picture = d->rotation ? image.transformed(QTransform().rotate(d->rotation)) : image;
+    return true;
+}
+
+QString TFFDecoder::FormatName() const
+{
+    return d->format ? QString::fromUtf8(d->format->iformat->name) : QString();
+}
+
+int64_t TFFDecoder::FileSize() const
+{
+    if (!d->format)
+        return -1;
+    const QFileInfo info(d->fileName);
+    if (info.isFile())
+        return info.size();
+    return d->format->pb ? avio_size(d->format->pb) : -1;
+}
+
+int TFFDecoder::VideoStreamIndex() const { return d->videoIndex; }
+
+TVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const
+{
+    TVideoStreamInfo info;
+    if (!d->format || streamIndex < 0 || streamIndex >= static_cast<int>(d->format->nb_streams))
+        return info;
+    const AVStream* st = d->format->streams[streamIndex];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return info;
+    const int rotation = streamIndex == d->videoIndex ? d->rotation : streamRotation(st);
+    info.CodedWidth = st->codecpar->width;
+    info.CodedHeight = st->codecpar->height;
+    const bool sideways = rotation == 90 || rotation == 270;
+    info.Width = sideways ? st->codecpar->height : st->codecpar->width;
+    info.Height = sideways ? st->codecpar->width : st->codecpar->height;
+    info.PixelFormat = st->codecpar->format;
+    info.Rotation = rotation;
+    const AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num && rate.den) {
+        info.FrameRateNum = rate.num;
+        info.FrameRateDen = rate.den;
+    }
+    return info;
+}
+
+TFileStreamInfo TFFDecoder::FileStreamInfo() const
+{
+    TFileStreamInfo info;
+    info.FileName = d->fileName;
+    if (d->format && d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+        info.Duration = d->format->duration;
+    return info;
+}
+
+QString TFFDecoder::LastErrorMessage() const { return d->lastError; }
+
+} // namespace media

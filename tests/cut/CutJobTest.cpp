@@ -1,0 +1,364 @@
+#include "CutTestDoubles.h"
+
+#include "core/Messages.h"
+#include "cut/CutJob.h"
+#include "ui/PanelProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cuttest;
+using cut::CutJob;
+using cut::TagKind;
+
+namespace {
+
+constexpr std::int64_t Sec = 1'000'000;
+
+struct JobFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString folder = dir.path() + QDir::separator();
+    RecordingBoxes boxes;
+    FakePreview preview;
+    platform::FakeShell shell;
+    platform::FakeSystemInfo system { 4 };
+    FakeEncoder encoder;
+    FakeDialog dialog;
+    FakeSource source;
+    QWidget window;
+    ui::PanelProcess* panel = new ui::PanelProcess(&window);
+    cut::CutSegmentList list { boxes, &preview };
+    CutJob job { list, encoder, dialog, *panel, boxes, shell, system };
+
+    JobFixture()
+    {
+        window.resize(889, 521);
+        source.file = "/videos/movie.mp4";
+        job.SetSource(&source);
+        job.SetPreview(&preview);
+        job.OutputFolder = folder;
+        dialog.answer.FastCut = true;
+        dialog.answer.OutputFolder = folder;
+    }
+
+    // A 100 s source with clips given as (start, end) seconds.
+    void OpenWithClips(const QList<std::pair<double, double>>& clips)
+    {
+        list.OpenSource(100 * Sec, false);
+        for (int i = 0; i < clips.size(); ++i) {
+            if (i > 0)
+                list.ActionAddItem();
+            list.SetTag(TagKind::Start, std::int64_t(clips[i].first * Sec), true);
+            list.SetTag(TagKind::End, std::int64_t(clips[i].second * Sec), true);
+        }
+    }
+
+    void Progress(int index, std::int64_t out, std::int64_t total, int fps = 87)
+    {
+        job.FFEncoderDoProgress({ index, fps, out, total });
+    }
+};
+
+} // namespace
+
+TEST(CutOptionStrings, SecondsAreWrittenAsPlainDecimals)
+{
+    const QList<std::pair<std::int64_t, QString>> cases = {
+        { 12'500'000, "12.5" }, { 3'000'000, "3" }, { 40'000, "0.04" }, { 0, "0" }, { 1, "0.000001" },
+        { 480'000, "0.48" }, { 36'000'000'000, "36000" }, { -1'500'000, "-1.5" },
+    };
+    for (const auto& [us, text] : cases)
+        EXPECT_EQ(cut::SecondsText(us), text) << us;
+}
+
+TEST_F(JobFixture, FastClipCopiesFromItsStartForItsLength)
+{
+    OpenWithClips({ { 12.5, 42.5 }, { 0, 3 } });
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 2);
+    EXPECT_EQ(encoder.tasks[0].input, "/videos/movie.mp4");
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 12.5");
+    EXPECT_EQ(encoder.tasks[0].outputOptions, " -c copy -t 30");
+    EXPECT_EQ(encoder.tasks[1].inputOptions, " -ss 0");
+    EXPECT_EQ(encoder.tasks[1].outputOptions, " -c copy -t 3");
+    EXPECT_TRUE(encoder.probe.seeks.isEmpty()) << "no keyframe lookup when cutting fast";
+    EXPECT_TRUE(encoder.started);
+    EXPECT_EQ(dialog.shownFormat, source.format);
+    EXPECT_EQ(dialog.shownWidth, 640);
+    EXPECT_EQ(dialog.shownRate, 25);
+    EXPECT_GE(preview.pauses, 1);
+}
+
+TEST_F(JobFixture, ReencodedClipStartsAtItsKeyframe)
+{
+    OpenWithClips({ { 20.48, 50.48 } });
+    dialog.answer = Mp4Defaults(folder);
+    // The plain seek lands after the start, the backward one on the keyframe at 20 s.
+    encoder.probe.frameAt = [](int flags, std::int64_t) { return flags == cut::SeekBackward ? 20 * Sec : 21 * Sec; };
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_EQ(encoder.probe.seeks.size(), 2);
+    EXPECT_EQ(encoder.probe.seeks[0], std::make_pair(0, std::int64_t(20'480'000)));
+    EXPECT_EQ(encoder.probe.seeks[1].first, cut::SeekBackward);
+    EXPECT_TRUE(encoder.probe.closed);
+    EXPECT_EQ(list.Items()[0].KeyStartTime, 20 * Sec);
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 20");
+    EXPECT_EQ(encoder.tasks[0].outputOptions,
+        " -c:v libx264 -b:v 947k -r 25 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -threads 4 -pix_fmt yuv420p"
+        " -ss 0.48 -t 30");
+    EXPECT_EQ(QFileInfo(encoder.tasks[0].output).fileName(), "movie_clip001.mp4");
+}
+
+TEST_F(JobFixture, KeyframeLookupTriesThreeWaysThenFallsBackToTheStart)
+{
+    OpenWithClips({ { 10, 20 } });
+    dialog.answer = Mp4Defaults(folder);
+    dialog.answer.FrameSize = "320x240";
+    dialog.answer.VideoEncoder = "mpeg4";
+    encoder.probe.frameAt = [](int, std::int64_t) { return 11 * Sec; };
+    job.StartCut();
+    ASSERT_EQ(encoder.probe.seeks.size(), 3);
+    EXPECT_EQ(encoder.probe.seeks[2].first, cut::SeekAny);
+    EXPECT_EQ(list.Items()[0].KeyStartTime, 0);
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 10");
+    EXPECT_EQ(encoder.tasks[0].outputOptions,
+        " -c:v mpeg4 -b:v 947k -r 25 -s 320x240 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -t 10");
+}
+
+TEST(CutOptionStrings, ThreadsOnlyWithSeveralProcessors)
+{
+    cut::TMyCutItem clip;
+    clip.StartTime = 0;
+    clip.EndTime = 2 * Sec;
+    const auto s = Mp4Defaults("/tmp/");
+    EXPECT_EQ(cut::ClipOutputOptions(clip, s, 1),
+        " -c:v libx264 -b:v 947k -r 25 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -pix_fmt yuv420p -t 2");
+    EXPECT_EQ(cut::ClipInputOptions(clip, false), " -ss 0");
+}
+
+TEST_F(JobFixture, CountersSkipFilesThatExist)
+{
+    OpenWithClips({ { 0, 1 }, { 1, 2 } });
+    QFile(folder + "movie_clip001.mp4").open(QIODevice::WriteOnly);
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 2);
+    EXPECT_EQ(encoder.tasks[0].output, folder + "movie_clip002.mp4");
+    EXPECT_EQ(encoder.tasks[1].output, folder + "movie_clip003.mp4");
+    EXPECT_EQ(job.FirstOutputFile, folder + "movie_clip002.mp4");
+
+    EXPECT_EQ(cut::NextOutputFileName(folder, "x", "_c", ".mkv"), folder + "x_c001.mkv");
+    for (int i = 1; i <= 1233; ++i)
+        QFile(folder + QString("y%1.avi").arg(i, 3, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(cut::NextOutputFileName(folder, "y", "", ".avi"), folder + "y1234.avi");
+}
+
+TEST_F(JobFixture, FastCutKeepsTheSourceExtensionAsWritten)
+{
+    source.file = "/videos/a.MKV";
+    OpenWithClips({ { 0, 1 } });
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_EQ(encoder.tasks[0].output, folder + "a_clip001.MKV");
+
+    // Re-encoding takes the dialog's extension.
+    job.EndWork();
+    encoder.tasks.clear();
+    dialog.answer = Mp4Defaults(folder);
+    dialog.answer.Extension = ".mpeg";
+    job.FileNameAddition = "-part";
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_EQ(encoder.tasks[0].output, folder + "a-part001.mpeg");
+}
+
+TEST_F(JobFixture, FailingClipsAreCollectedAndNothingStarts)
+{
+    OpenWithClips({ { 0, 1 }, { 1, 2 }, { 2, 3 } });
+    encoder.failSetOutput = [](int index) { return index >= 1; };
+    job.StartCut();
+    EXPECT_FALSE(encoder.started);
+    EXPECT_EQ(encoder.clears, 1);
+    EXPECT_EQ(encoder.removes, 2);
+    EXPECT_TRUE(encoder.tasks.isEmpty());
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Error);
+    EXPECT_EQ(boxes.Calls[0].Caption, "");
+    EXPECT_EQ(boxes.Calls[0].Text,
+        QString("Error: cannot write %1movie_clip002.mp4\r\nError: cannot write %1movie_clip002.mp4").arg(folder));
+    EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_FALSE(job.Busy);
+}
+
+TEST_F(JobFixture, RefusalsBeforeTheDialog)
+{
+    job.StartCut();
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Text, "Please open a video file.");
+
+    list.OpenSource(5'000'000, true);
+    job.StartCut();
+    ASSERT_EQ(boxes.Calls.size(), 2);
+    EXPECT_EQ(boxes.Calls[1].Text, core::Messages().MS_NoDuration);
+    EXPECT_TRUE(dialog.shownFormat.isEmpty());
+
+    list.OpenSource(5 * Sec, false);
+    dialog.accept = false;
+    job.StartCut();
+    EXPECT_TRUE(encoder.tasks.isEmpty());
+    EXPECT_EQ(dialog.shownFolder, folder);
+    EXPECT_FALSE(panel->PanelVisible());
+}
+
+TEST_F(JobFixture, ProgressPanelFollowsTheReports)
+{
+    OpenWithClips({ { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 } });
+    job.StartCut();
+    ASSERT_TRUE(panel->PanelVisible());
+    EXPECT_TRUE(job.Busy);
+    EXPECT_EQ(panel->pos(), QPoint(244, 200));
+    EXPECT_EQ(panel->LabelOutPut()->pos(), QPoint(97, 59));
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Pause");
+    EXPECT_EQ(panel->BtnTaskCancel()->text(), "Cancel");
+
+    Progress(2, 5 * Sec, 10 * Sec);
+    EXPECT_EQ(panel->ProgressBarTotal()->value(), 62);
+    EXPECT_EQ(panel->LabelNum()->text(), "3 of 4");
+    EXPECT_EQ(panel->LabelOutPut()->text(), "movie_clip003.mp4");
+    EXPECT_EQ(panel->LabelSpeed()->text(), "87FPS");
+    Progress(3, 0, 0);
+    EXPECT_EQ(panel->ProgressBarTotal()->value(), 100) << "an unknown length counts as done";
+    Progress(0, 3 * Sec, 10 * Sec);
+    EXPECT_EQ(panel->ProgressBarTotal()->value(), 8); // 30 * 100 / 400 = 7.5 -> 8
+}
+
+TEST_F(JobFixture, OneTaskFollowsTheClipPercentage)
+{
+    OpenWithClips({ { 0, 10 } });
+    job.StartCut();
+    Progress(0, 4'999'999, 10 * Sec, 3);
+    EXPECT_EQ(panel->ProgressBarTotal()->value(), 49);
+    EXPECT_EQ(panel->LabelNum()->text(), "1 of 1");
+    EXPECT_EQ(panel->LabelSpeed()->text(), "3FPS");
+}
+
+TEST_F(JobFixture, FinishedTextCountsFailedTasks)
+{
+    OpenWithClips({ { 0, 1 }, { 1, 2 }, { 2, 3 } });
+    job.StartCut();
+    job.FFEncoderDoTerminate({ 0, false, true, "bad" });
+    job.FFEncoderDoTerminate({ 1, true, false, {} });
+    job.FFEncoderDoTerminate({ 2, false, true, "bad" });
+    job.FFEncoderDoTerminate({ -1, false, false, {} });
+    EXPECT_EQ(job.FailedTasks, 2);
+    EXPECT_EQ(encoder.clears, 1);
+    EXPECT_EQ(panel->ProgressBarTotal()->value(), 100);
+    EXPECT_EQ(panel->LabelOutPut()->text(), "Task has been completed (2 Error)");
+    EXPECT_EQ(panel->LabelOutPut()->pos(), QPoint(30, 72));
+    EXPECT_TRUE(panel->LabelOutPutTitle()->isHidden());
+    EXPECT_TRUE(panel->LabelSpeedTitle()->isHidden());
+    EXPECT_TRUE(panel->LabelSpeed()->isHidden());
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Open folder");
+    EXPECT_EQ(panel->BtnTaskCancel()->text(), "Ok");
+    EXPECT_EQ(panel->PauseTag(), 1);
+    EXPECT_EQ(panel->CancelTag(), 1);
+
+    // Closing is refused until Ok dismisses the panel.
+    EXPECT_FALSE(job.FormCloseQuery());
+    EXPECT_TRUE(encoder.stops.isEmpty());
+    job.BtnTaskCancelClick();
+    EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_FALSE(job.Busy);
+    EXPECT_TRUE(job.FormCloseQuery());
+    EXPECT_TRUE(encoder.detached);
+    EXPECT_EQ(encoder.stops, QList<bool>({ true }));
+}
+
+TEST_F(JobFixture, CleanFinishSaysCompleted)
+{
+    OpenWithClips({ { 0, 1 } });
+    job.StartCut();
+    job.FFEncoderDoTerminate({ 0, true, false, {} });
+    job.FFEncoderDoTerminate({ -1, false, false, {} });
+    EXPECT_EQ(panel->LabelOutPut()->text(), "Task has been completed");
+}
+
+TEST_F(JobFixture, OpenFolderShowsTheFirstOutput)
+{
+    OpenWithClips({ { 0, 1 } });
+    job.StartCut();
+    job.FFEncoderDoTerminate({ -1, false, false, {} });
+    using Action = platform::FakeShell::Action;
+    job.BtnTaskPauseClick();
+    ASSERT_EQ(shell.Calls.size(), 1);
+    EXPECT_EQ(shell.Calls[0].What, Action::ShowFile);
+    EXPECT_EQ(shell.Calls[0].Target, folder + "movie_clip001.mp4");
+    EXPECT_TRUE(panel->PanelVisible());
+    QFile::remove(folder + "movie_clip001.mp4");
+    job.BtnTaskPauseClick();
+    ASSERT_EQ(shell.Calls.size(), 2);
+    EXPECT_EQ(shell.Calls[1].What, Action::OpenFolder);
+    EXPECT_EQ(shell.Calls[1].Target, folder);
+    dir.remove();
+    job.BtnTaskPauseClick();
+    EXPECT_EQ(shell.Calls.size(), 2);
+}
+
+TEST_F(JobFixture, PauseTogglesAndCancelAnsweredNoContinues)
+{
+    OpenWithClips({ { 0, 1 } });
+    job.StartCut();
+    job.BtnTaskPauseClick();
+    EXPECT_TRUE(encoder.paused);
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Resume");
+    job.BtnTaskPauseClick();
+    EXPECT_FALSE(encoder.paused);
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Pause");
+
+    // Running: paused while asking, running again after No.
+    bool pausedWhileAsking = false;
+    boxes.OnShow = [&](const auto&) { pausedWhileAsking = encoder.paused; };
+    job.BtnTaskCancelClick();
+    EXPECT_TRUE(pausedWhileAsking);
+    EXPECT_FALSE(encoder.paused);
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Pause");
+    EXPECT_EQ(boxes.Calls.last().Text, "Are you sure you want to cancel?");
+    EXPECT_TRUE(panel->PanelVisible());
+
+    // Paused: stays paused after No.
+    job.BtnTaskPauseClick();
+    job.BtnTaskCancelClick();
+    EXPECT_TRUE(encoder.paused);
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Resume");
+    EXPECT_TRUE(encoder.stops.isEmpty());
+    EXPECT_FALSE(job.FormCloseQuery());
+
+    // Yes stops without waiting and closes the panel; the final report still arrives.
+    boxes.Answers = { true };
+    job.BtnTaskCancelClick();
+    EXPECT_EQ(encoder.stops, QList<bool>({ false }));
+    EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_FALSE(job.Busy);
+    EXPECT_FALSE(list.Busy());
+    job.FFEncoderDoTerminate({ 0, false, false, {} });
+    job.FFEncoderDoTerminate({ -1, false, false, {} });
+    EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_EQ(encoder.clears, 1);
+}
+
+TEST_F(JobFixture, StartFailureWarnsAndLeavesThePanelOpen)
+{
+    OpenWithClips({ { 0, 1 } });
+    encoder.startResult = false;
+    job.StartCut();
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Warning);
+    EXPECT_EQ(boxes.Calls[0].Caption, "Error");
+    EXPECT_EQ(boxes.Calls[0].Text, "no start");
+    EXPECT_TRUE(panel->PanelVisible());
+}
