@@ -417,12 +417,16 @@ bool TFFDecoder::CopyPicture(QImage& picture)
     if (!d->sws)
         return d->fail(QStringLiteral("Copying the picture of \"%1\": no conversion from %2")
                            .arg(d->fileName, QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)))));
-    QImage image(f->width, f->height, QImage::Format_RGB32);
+    // swscale's vector code may write past the end of the last row: give it
+    // spare rows (at least 256 bytes) and keep only the picture.
+    const int spareRows = 1 + 256 / (f->width * 4) + 1;
+    QImage image(f->width, f->height + spareRows, QImage::Format_RGB32);
     if (image.isNull())
         return d->fail(QStringLiteral("Copying the picture of \"%1\": out of memory").arg(d->fileName));
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(d->sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    image = image.copy(0, 0, f->width, f->height);
     picture = d->rotation ? image.transformed(QTransform().rotate(d->rotation)) : image;
     return true;
 }
