@@ -39,6 +39,7 @@ MS_NeedVideo=请先打开一个视频文件。
 MS_WizardInfo1=请选择要使用的功能
 MS_WizardInfo2=剪切视频中的片段
 MS_WizardInfo3=将多个视频合并为一个
+MS_NoDuration=该视频没有提供时长信息，无法从中剪切片段。
 
 [FrmCutJoin]
 Caption=Kliptor(Qorvath版)

@@ -39,6 +39,7 @@ MS_NeedVideo=Please open a video file.
 MS_WizardInfo1=Please select the mode you want to use
 MS_WizardInfo2=Cut certain parts of video
 MS_WizardInfo3=Join multiple video files
+MS_NoDuration=This video does not report its duration, so clips cannot be cut from it.
 
 [FrmCutJoin]
 Caption=Snipwell Cutter Joiner
