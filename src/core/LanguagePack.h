@@ -41,8 +41,10 @@ QString FlagPath(const QString& name, const QString& folder = {});
 QByteArray LegacyCodePageFor(const QString& languageName);
 
 // The usable names of <folder>/Lug.idx in file order: lines trimmed of
-// blanks and control characters, empty lines and names without a pack
-// skipped. Empty when Lug.idx is missing or unreadable.
+// blanks and control characters; empty lines, repeated names, names without
+// a pack and names that are not identifiers (letters, digits, underscores:
+// they become file and menu item names) skipped. Empty when Lug.idx is
+// missing or unreadable.
 QStringList ReadLanguageIndex(const QString& folder = {});
 
 // Fills every message text from the pack's "Messages" section, English
