@@ -2,6 +2,7 @@
 
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
+#include "core/TFrmMyEncode.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "platform/MessageBoxes.h"
