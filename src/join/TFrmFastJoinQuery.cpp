@@ -48,6 +48,23 @@ W* Named(W* w, const char* name)
 
 } // namespace
 
+QString CheckJoinTarget(QString& folder, QString& name, const QString& extension)
+{
+    const core::MessageTexts& ms = core::Messages();
+    folder = folder.trimmed();
+    if (!IsFolder(folder))
+        return ms.MS_PathNotExist;
+    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
+        folder += QDir::separator();
+    name = name.trimmed();
+    if (name.isEmpty())
+        return ms.MS_NameNull;
+    const QString full = folder + name + extension;
+    if (QFileInfo::exists(full))
+        return core::ReplaceText(ms.MS_FileExists, QStringLiteral("1%"), full + QStringLiteral("\n\r"));
+    return {};
+}
+
 TFrmFastJoinQuery::TFrmFastJoinQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
     platform::IFileDialogs& browser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -197,26 +214,15 @@ void TFrmFastJoinQuery::BtnSettingClick()
 
 void TFrmFastJoinQuery::BtnOkClick()
 {
-    const core::MessageTexts& ms = core::Messages();
-    QString path = EditPath->text().trimmed();
+    QString path = EditPath->text();
+    QString name = EditName->text();
+    const QString message = CheckJoinTarget(path, name, core::ExtensionOf(Settings.Format));
     EditPath->setText(path);
-    if (!IsFolder(path)) {
-        boxes_.Information(this, ms.MS_PathNotExist);
-        return;
-    }
-    if (!path.endsWith(QDir::separator()) && !path.endsWith(QLatin1Char('/'))) {
-        path += QDir::separator();
-        EditPath->setText(path);
-    }
-    const QString name = EditName->text().trimmed();
-    EditName->setText(name);
-    if (name.isEmpty()) {
-        boxes_.Information(this, ms.MS_NameNull);
-        return;
-    }
-    const QString full = path + name + core::ExtensionOf(Settings.Format);
-    if (QFileInfo::exists(full)) {
-        boxes_.Information(this, core::ReplaceText(ms.MS_FileExists, QStringLiteral("1%"), full + QStringLiteral("\n\r")));
+    // The name is trimmed only once the folder has passed.
+    if (IsFolder(path))
+        EditName->setText(name);
+    if (!message.isEmpty()) {
+        boxes_.Information(this, message);
         return;
     }
     accept();

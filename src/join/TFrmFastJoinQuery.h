@@ -41,6 +41,13 @@ struct JoinOutput {
     QString Channels;      // "1" or "2"
 };
 
+// The checks of OK for an output folder and a name without extension:
+// both trimmed, a separator added to the folder; returns the message to
+// show (MS_PathNotExist, MS_NameNull, MS_FileExists with the path), or an
+// empty text when folder + name + extension names no existing file. The
+// folder comes back trimmed even when it fails.
+QString CheckJoinTarget(QString& folder, QString& name, const QString& extension);
+
 // The options step of the join job.
 class IJoinOptionsQuery {
 public:
