@@ -31,7 +31,7 @@ namespace media {
 
 class TFFDecoder;
 
-// Raised by StartTask and ClearTasks/RemoveTask/AddTask/SetOutput while tasks run.
+// Raised by StartTask, and by ClearTasks/RemoveTask while tasks run.
 class EncoderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -85,12 +85,13 @@ public:
     virtual bool LoadLibraries(const QString& folder);
 
     // Opens the input at once (for "-f ffjoin" this runs the joiner's read
-    // header on this thread). Returns the new task's index, or < 0.
+    // header on this thread). Returns the new task's index, or < 0 (also
+    // while tasks run).
     virtual int AddTask(const QString& fileName, const TInputOptions& options);
     // Parses the output options and creates the output file exclusively (an
     // existing file, a missing or unwritable folder make it fail). 0 or < 0.
     virtual int SetOutput(int taskIndex, const QString& fileName, const TOutputOptions& options);
-    // Drops a task and deletes the file its SetOutput created if nothing was written to it.
+    // Drops a task; a file its SetOutput created stays. Raises EncoderError while running.
     virtual void RemoveTask(int taskIndex);
     // Drops every task and clears LastErrorMessage(); raises EncoderError while running.
     virtual void ClearTasks();
@@ -131,7 +132,11 @@ signals:
     void OnTerminate(const media::TTerminateInfo& info);
 
 private:
+    int fail(const QString& message);
+
     std::unique_ptr<EncoderEngine> engine_;
+    QString lastError_;
+    QThread::Priority priority_ = QThread::NormalPriority;
     std::shared_ptr<TFFDecoder> decoder_;  // made on first use
 };
 

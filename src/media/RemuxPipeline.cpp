@@ -1,0 +1,289 @@
+#include "media/RemuxPipeline.h"
+
+#include <deque>
+#include <vector>
+
+namespace media {
+
+namespace {
+
+constexpr size_t kMaxPendingPackets = 4096;
+
+// Whether a stream of the source is worth copying into this container.
+bool copyable(const InputStream& s, const AVOutputFormat* format)
+{
+    const AVMediaType type = s.Type();
+    if (s.Params->codec_id == AV_CODEC_ID_NONE)
+        return false;
+    if (s.Disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
+        return false;  // data and attachments: containers rarely take them across
+    // 0: the muxer says it cannot store the codec; < 0: it does not know.
+    return avformat_query_codec(format, s.Params->codec_id, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+struct OutStream {
+    int Index = -1;                   // output stream index, -1 when not copied
+    AVRational TimeBase{1, 1};        // of the source packets
+    int64_t LastDts = AV_NOPTS_VALUE; // in the source time base, after rebasing
+    bool Ended = false;
+};
+
+class Remuxer {
+public:
+    Remuxer(EncoderTask& task, OutputFile& output, TaskControl& control)
+        : task_(task), out_(output), control_(control), src_(*task.Source)
+    {
+    }
+
+    std::string Run()
+    {
+        if (std::string e = addStreams(); !e.empty())
+            return e;
+        if (std::string e = out_.WriteHeader(); !e.empty())
+            return e;
+        seek();
+        PacketPtr packet = makePacket();
+        while (!control_.StopRequested()) {
+            control_.WaitWhilePaused();
+            if (control_.StopRequested())
+                break;
+            const int ret = src_.ReadPacket(*packet);
+            if (ret == AVERROR(EAGAIN))
+                continue;
+            if (ret == AVERROR_EOF)
+                break;
+            if (ret == AVERROR_EXIT && control_.StopRequested())
+                break;
+            if (ret < 0)
+                return "reading \"" + task_.Input.FileName.toStdString() + "\" failed: " + errorText(ret);
+            std::string e = take(std::move(packet));
+            packet = makePacket();
+            if (!e.empty())
+                return e;
+            if (allEnded())
+                break;
+        }
+        if (!origin_) {
+            // No keyframe came: place the clip at the requested start.
+            origin_ = seekTarget_;
+            return flushPending();
+        }
+        return {};
+    }
+
+private:
+    std::string addStreams()
+    {
+        const InputHeader& h = src_.Header();
+        streams_.resize(h.Streams.size());
+        int copied = 0;
+        for (const InputStream& s : h.Streams) {
+            OutStream& os = streams_[s.Index];
+            os.TimeBase = s.TimeBase;
+            if (!copyable(s, task_.Format))
+                continue;
+            AVStream* st = out_.AddStream();
+            if (!st)
+                return errorText(AVERROR(ENOMEM));
+            int ret = avcodec_parameters_copy(st->codecpar, s.Params.get());
+            if (ret < 0)
+                return "cannot copy stream " + std::to_string(s.Index) + ": " + errorText(ret);
+            // Keep the source's codec tag only where the container maps it to the same codec.
+            const AVOutputFormat* f = task_.Format;
+            unsigned tag = s.Params->codec_tag;
+            if (tag && f->codec_tag) {
+                uint32_t mapped = 0;
+                if (av_codec_get_id(f->codec_tag, tag) != s.Params->codec_id
+                    || !av_codec_get_tag2(f->codec_tag, s.Params->codec_id, &mapped))
+                    tag = 0;
+            } else if (!f->codec_tag) {
+                tag = 0;
+            }
+            st->codecpar->codec_tag = tag;
+            st->time_base = s.TimeBase;
+            st->avg_frame_rate = s.AvgFrameRate;
+            st->r_frame_rate = s.RealFrameRate;
+            st->disposition = s.Disposition;
+            if (s.DisplayMatrix) {
+                uint8_t* sd = av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9);
+                if (!sd)
+                    return errorText(AVERROR(ENOMEM));
+                memcpy(sd, s.DisplayMatrix->data(), sizeof(int32_t) * 9);
+            }
+            os.Index = st->index;
+            if (anchor_ < 0 && s.Type() == AVMEDIA_TYPE_VIDEO)
+                anchor_ = s.Index;
+            ++copied;
+        }
+        if (copied == 0)
+            return "no stream of \"" + task_.Input.FileName.toStdString() + "\" can be copied into a "
+                + task_.Format->name + " file";
+        return {};
+    }
+
+    void seek()
+    {
+        const InputHeader& h = src_.Header();
+        const int64_t start = h.StartTime != AV_NOPTS_VALUE ? h.StartTime : 0;
+        const auto& in = task_.InputParsed;
+        const auto& out = task_.OutputParsed;
+        const int64_t clipStart = in.Seek.value_or(0) + out.Seek.value_or(0);
+        seekTarget_ = start + clipStart;
+        if (in.Seek || out.Seek) {
+            // A failed seek reads from the start, as the ffmpeg command line does.
+            src_.Seek(seekTarget_, AVSEEK_FLAG_BACKWARD);
+        }
+        if (out.Duration)
+            end_ = seekTarget_ + *out.Duration;
+    }
+
+    static int64_t packetTime(const AVPacket& p)
+    {
+        return p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
+    }
+
+    int64_t toUs(int64_t t, int stream) const
+    {
+        return av_rescale_q(t, streams_[stream].TimeBase, AV_TIME_BASE_Q);
+    }
+
+    std::string take(PacketPtr packet)
+    {
+        const int si = packet->stream_index;
+        if (si < 0 || si >= static_cast<int>(streams_.size()) || streams_[si].Index < 0)
+            return {};
+        const int64_t t = packetTime(*packet);
+        if (!origin_) {
+            if (anchor_ >= 0) {
+                if (si != anchor_) {
+                    pending_.push_back(std::move(packet));
+                    if (pending_.size() > kMaxPendingPackets) {
+                        origin_ = seekTarget_;
+                        return flushPending();
+                    }
+                    return {};
+                }
+                if (!(packet->flags & AV_PKT_FLAG_KEY) || t == AV_NOPTS_VALUE)
+                    return {};  // decoding has to begin at a keyframe
+                origin_ = std::min(toUs(t, si), seekTarget_);
+                if (std::string e = write(std::move(packet)); !e.empty())
+                    return e;
+                return flushPending();
+            }
+            // Audio only: begin with the packet that holds the clip's start.
+            if (t == AV_NOPTS_VALUE || toUs(t + packet->duration, si) <= seekTarget_)
+                return {};
+            origin_ = std::min(toUs(t, si), seekTarget_);
+        }
+        return write(std::move(packet));
+    }
+
+    std::string flushPending()
+    {
+        while (!pending_.empty()) {
+            PacketPtr p = std::move(pending_.front());
+            pending_.pop_front();
+            if (std::string e = write(std::move(p)); !e.empty())
+                return e;
+        }
+        return {};
+    }
+
+    bool allEnded() const
+    {
+        for (const OutStream& s : streams_)
+            if (s.Index >= 0 && !s.Ended)
+                return false;
+        return true;
+    }
+
+    std::string write(PacketPtr packet)
+    {
+        const int si = packet->stream_index;
+        OutStream& os = streams_[si];
+        if (os.Ended)
+            return {};
+        const int64_t t = packetTime(*packet);
+        // The decoding order decides where a stream ends, so every copied frame
+        // still has its references.
+        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : t;
+        if (end_ != AV_NOPTS_VALUE && order != AV_NOPTS_VALUE && toUs(order, si) >= end_) {
+            os.Ended = true;
+            return {};
+        }
+        if (si != anchor_ && t != AV_NOPTS_VALUE && toUs(t, si) < *origin_)
+            return {};  // before the first picture: would shift audio against video
+
+        const int64_t offset = av_rescale_q(*origin_, AV_TIME_BASE_Q, os.TimeBase);
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= offset;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= offset;
+        if (packet->dts == AV_NOPTS_VALUE) {
+            if (packet->pts != AV_NOPTS_VALUE && si != anchor_)
+                packet->dts = packet->pts;
+            else if (os.LastDts != AV_NOPTS_VALUE)
+                packet->dts = os.LastDts + std::max<int64_t>(packet->duration, 1);
+        }
+        // Muxers refuse decoding stamps that go backwards; nudge them as ffmpeg does.
+        if (packet->dts != AV_NOPTS_VALUE && os.LastDts != AV_NOPTS_VALUE) {
+            const bool strict = !(task_.Format->flags & AVFMT_TS_NONSTRICT);
+            const int64_t least = os.LastDts + (strict ? 1 : 0);
+            if (packet->dts < least) {
+                if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
+                    packet->pts = std::max(packet->pts, least);
+                packet->dts = least;
+            }
+        }
+        if (packet->dts != AV_NOPTS_VALUE)
+            os.LastDts = packet->dts;
+
+        if (packet->pts != AV_NOPTS_VALUE) {
+            const int64_t endUs = av_rescale_q(packet->pts + packet->duration, os.TimeBase, AV_TIME_BASE_Q);
+            sample_.OutputTime = std::max(sample_.OutputTime, endUs);
+        }
+        if (si == anchor_)
+            ++sample_.FrameCount;
+
+        AVStream* st = out_.Context()->streams[os.Index];
+        av_packet_rescale_ts(packet.get(), os.TimeBase, st->time_base);
+        packet->stream_index = os.Index;
+        packet->pos = -1;
+        if (std::string e = out_.WritePacket(packet.get()); !e.empty())
+            return e;
+        control_.Report(sample_);
+        return {};
+    }
+
+    EncoderTask& task_;
+    OutputFile& out_;
+    TaskControl& control_;
+    InputSource& src_;
+    std::vector<OutStream> streams_;
+    int anchor_ = -1;                      // source index of the video stream that starts the clip
+    int64_t seekTarget_ = 0;               // µs, source time line
+    int64_t end_ = AV_NOPTS_VALUE;         // µs, source time line
+    std::optional<int64_t> origin_;        // µs of the source that becomes output time 0
+    std::deque<PacketPtr> pending_;        // packets read before the first keyframe
+    ProgressSample sample_;
+};
+
+} // namespace
+
+std::string CheckRemux(const EncoderTask& task)
+{
+    for (const InputStream& s : task.Source->Header().Streams)
+        if (copyable(s, task.Format))
+            return {};
+    return "no stream of \"" + task.Input.FileName.toStdString() + "\" can be copied into a "
+        + task.Format->name + " file";
+}
+
+std::string RunRemux(EncoderTask& task, OutputFile& output, TaskControl& control)
+{
+    return Remuxer(task, output, control).Run();
+}
+
+} // namespace media
