@@ -1,6 +1,7 @@
 #include "core/TFrmMyEncode.h"
 
 #include "core/FormatCatalogue.h"
+#include "core/LanguagePack.h"
 #include "core/Messages.h"
 
 #include <QComboBox>
@@ -154,6 +155,7 @@ TFrmMyEncode::TFrmMyEncode(QWidget* parent)
 
     CustomWidth = 0;
     CustomHeight = 0;
+    LoadLanguage(this, CurrentLanguage());
 
     FillList(ComboBoxVideoBitRate, VideoBitrateList());
     FillList(ComboBoxAudioSR, SampleRateList());
