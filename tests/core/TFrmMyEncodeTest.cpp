@@ -4,6 +4,7 @@
 // answers the modal dialog.
 #include "core/EncodingSettings.h"
 #include "core/FormatCatalogue.h"
+#include "core/LanguagePack.h"
 #include "core/Messages.h"
 #include "core/TFrmMyEncode.h"
 
@@ -106,8 +107,10 @@ protected:
     {
         DestroyEncodingSettingsDialog();
         Messages() = saved_;
+        CurrentLanguage() = savedLanguage_;
     }
     MessageTexts saved_ = Messages();
+    QString savedLanguage_ = CurrentLanguage();
 };
 
 } // namespace
@@ -141,6 +144,35 @@ TEST_F(EncodingDialogTest, WindowHasNamedControlsAndFixedLists)
     EXPECT_EQ(Items(window.ComboBoxAudioChannel), QStringList({"Auto", "Mono", "Stereo"}));
     EXPECT_EQ(window.CustomWidth, 0);
     EXPECT_EQ(window.CustomHeight, 0);
+}
+
+TEST_F(EncodingDialogTest, TakesTheCurrentLanguageWhenCreated)
+{
+    CurrentLanguage() = "Chinese";
+    LoadMessages(PackPath("Chinese"));
+    EncodingSettings settings = SettingsFor(640, 480, 24);
+    settings.FrameSize = "1000x700";
+    Dialog dialog(settings, 640, 480, 24);
+    TFrmMyEncode& w = *dialog.window;
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("编码设置"));
+    EXPECT_EQ(w.BtnOk->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(w.LabelFramRate->text(), QString::fromUtf8("帧率"));
+    EXPECT_EQ(w.font().family(), QString::fromUtf8("微软雅黑"));
+    EXPECT_EQ(w.LabelVideo->font().family(), QString::fromUtf8("微软雅黑"));
+    EXPECT_TRUE(w.LabelVideo->font().bold());
+    EXPECT_TRUE(w.LabelAudio->font().bold());
+
+    // The lists carry the pack's Auto and Custom texts, and OK still reads
+    // their first entries as Auto and Custom.
+    EXPECT_EQ(w.ComboBoxEncoder->itemText(0), QString::fromUtf8("自动"));
+    EXPECT_EQ(w.ComboBoxFrameRate->currentText(), QString::fromUtf8("自动"));
+    EXPECT_EQ(w.ComboBoxAudioChannel->itemText(0), QString::fromUtf8("自动"));
+    EXPECT_EQ(w.ComboBoxFrameSize->currentText(), QString::fromUtf8("自定义"));
+    EXPECT_TRUE(w.EditW->isEnabled());
+    const EncodingSettings after = dialog.Ok(settings);
+    EXPECT_EQ(after.VideoCodec, "H.264|libx264");
+    EXPECT_EQ(after.FrameRate, "24");
+    EXPECT_EQ(after.FrameSize, "1000x700");
 }
 
 TEST_F(EncodingDialogTest, OpeningShowsTheRecordAndOkWithoutChangesRecomputesTheBitrate)
@@ -367,25 +399,6 @@ TEST_F(EncodingDialogTest, SelectingAFormatFromTheProgramKeepsTheLastFormatsList
     EXPECT_EQ(w.ComboBoxEncoder->currentIndex(), 0);
     // OK names the MPG default for the Auto entry.
     EXPECT_EQ(dialog.Ok(mpeg).VideoCodec, "MPEG-1 video|mpeg1video");
-}
-
-TEST_F(EncodingDialogTest, ListsCarryTheLanguagesAutoAndCustomTexts)
-{
-    Messages().MS_Auto = QString::fromUtf8("自动");
-    Messages().MS_Custom = QString::fromUtf8("自定义");
-    EncodingSettings settings = SettingsFor(640, 480, 24);
-    settings.FrameSize = "1000x700";
-    Dialog dialog(settings, 640, 480, 24);
-    TFrmMyEncode& w = *dialog.window;
-    EXPECT_EQ(w.ComboBoxEncoder->itemText(0), QString::fromUtf8("自动"));
-    EXPECT_EQ(w.ComboBoxFrameRate->currentText(), QString::fromUtf8("自动"));
-    EXPECT_EQ(w.ComboBoxAudioChannel->itemText(0), QString::fromUtf8("自动"));
-    EXPECT_EQ(w.ComboBoxFrameSize->currentText(), QString::fromUtf8("自定义"));
-    EXPECT_TRUE(w.EditW->isEnabled());
-    const EncodingSettings after = dialog.Ok(settings);
-    EXPECT_EQ(after.VideoCodec, "H.264|libx264");
-    EXPECT_EQ(after.FrameRate, "24");
-    EXPECT_EQ(after.FrameSize, "1000x700");
 }
 
 TEST_F(EncodingDialogTest, OkThroughTheModalCallUpdatesTheRecord)
