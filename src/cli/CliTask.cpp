@@ -3,6 +3,10 @@
 #include "cli/Commands.h"
 #include "media/TFFEncoder.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -56,6 +60,9 @@ int run(const QStringList& arguments)
                                   "[--output-options \"-c:v libx264 -b:v 947k ...\"]"));
         return ExitUsage;
     }
+    // The engine's own messages say what failed; FFmpeg's chatter stays off.
+    if (!qEnvironmentVariableIsSet("SNIPWELL_FFMPEG_LOG"))
+        av_log_set_level(AV_LOG_ERROR);
     media::TFFEncoder encoder;
     if (!encoder.LoadLibraries(QCoreApplication::applicationDirPath() + QStringLiteral("/LibAV/"))) {
         PrintError(encoder.LastErrorMessage());

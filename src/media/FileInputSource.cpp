@@ -78,6 +78,8 @@ int FileInputSource::Seek(int64_t timestampUs, int flags)
         return AVERROR(EINVAL);
     // As the ffmpeg command line seeks its inputs: land on a keyframe at or
     // before the target where the demuxer can.
+    if (flags & AVSEEK_FLAG_BYTE)
+        return avformat_seek_file(context_.get(), -1, INT64_MIN, timestampUs, INT64_MAX, flags);
     const int64_t minTs = (flags & AVSEEK_FLAG_ANY) ? timestampUs : INT64_MIN;
     return avformat_seek_file(context_.get(), -1, minTs, timestampUs, timestampUs, flags);
 }

@@ -84,8 +84,9 @@ public:
     // Repositions the input near timestampUs on the source's own time line (the
     // same scale as the packets' stamps, converted to microseconds: a file that
     // starts at 1.4 s is sought to its start with 1400000). Flags are
-    // AVSEEK_FLAG_BACKWARD / AVSEEK_FLAG_ANY; a source that cannot seek by bytes or
-    // frames answers AVERROR(EINVAL). 0 or an AVERROR.
+    // AVSEEK_FLAG_BACKWARD / AVSEEK_FLAG_ANY; with AVSEEK_FLAG_BYTE the value is a
+    // byte position instead. A source that cannot seek by bytes or frames
+    // answers AVERROR(EINVAL). 0 or an AVERROR.
     virtual int Seek(int64_t timestampUs, int flags) = 0;
     // Releases what ReadHeader opened. Safe to call more than once.
     virtual void Close() = 0;

@@ -1,5 +1,7 @@
 #include "media/RemuxPipeline.h"
 
+#include "media/InputReader.h"
+
 #include <deque>
 #include <vector>
 
@@ -33,7 +35,7 @@ struct OutStream {
 class Remuxer {
 public:
     Remuxer(EncoderTask& task, OutputFile& output, TaskControl& control)
-        : task_(task), out_(output), control_(control), src_(*task.Source)
+        : task_(task), out_(output), control_(control), src_(*task.Source), reader_(src_)
     {
     }
 
@@ -49,7 +51,7 @@ public:
             control_.WaitWhilePaused();
             if (control_.StopRequested())
                 break;
-            const int ret = src_.ReadPacket(*packet);
+            const int ret = reader_.Read(*packet);
             if (ret == AVERROR(EAGAIN))
                 continue;
             if (ret == AVERROR_EOF)
@@ -113,8 +115,10 @@ private:
                 memcpy(sd, s.DisplayMatrix->data(), sizeof(int32_t) * 9);
             }
             os.Index = st->index;
-            if (anchor_ < 0 && s.Type() == AVMEDIA_TYPE_VIDEO)
+            if (anchor_ < 0 && s.Type() == AVMEDIA_TYPE_VIDEO) {
                 anchor_ = s.Index;
+                anchorIntra_ = IntraOnly(s);
+            }
             ++copied;
         }
         if (copied == 0)
@@ -133,7 +137,7 @@ private:
         seekTarget_ = start + clipStart;
         if (in.Seek || out.Seek) {
             // A failed seek reads from the start, as the ffmpeg command line does.
-            src_.Seek(seekTarget_, AVSEEK_FLAG_BACKWARD);
+            reader_.SeekTo(seekTarget_, anchor_);
         }
         if (out.Duration)
             end_ = seekTarget_ + *out.Duration;
@@ -165,9 +169,18 @@ private:
                     }
                     return {};
                 }
-                if (!(packet->flags & AV_PKT_FLAG_KEY) || t == AV_NOPTS_VALUE)
+                if (!(packet->flags & AV_PKT_FLAG_KEY || anchorIntra_) || t == AV_NOPTS_VALUE)
                     return {};  // decoding has to begin at a keyframe
-                origin_ = std::min(toUs(t, si), seekTarget_);
+                // Time 0 is the keyframe, or an earlier packet of another
+                // stream that lies inside the clip, so nothing starts late.
+                const int64_t key = toUs(t, si);
+                const int64_t lower = std::min(key, seekTarget_);
+                origin_ = key;
+                for (const PacketPtr& p : pending_) {
+                    const int64_t pt = packetTime(*p);
+                    if (pt != AV_NOPTS_VALUE && toUs(pt, p->stream_index) >= lower)
+                        origin_ = std::min(*origin_, toUs(pt, p->stream_index));
+                }
                 if (std::string e = write(std::move(packet)); !e.empty())
                     return e;
                 return flushPending();
@@ -261,8 +274,10 @@ private:
     OutputFile& out_;
     TaskControl& control_;
     InputSource& src_;
+    InputReader reader_;
     std::vector<OutStream> streams_;
     int anchor_ = -1;                      // source index of the video stream that starts the clip
+    bool anchorIntra_ = false;             // every anchor packet is a keyframe
     int64_t seekTarget_ = 0;               // µs, source time line
     int64_t end_ = AV_NOPTS_VALUE;         // µs, source time line
     std::optional<int64_t> origin_;        // µs of the source that becomes output time 0

@@ -2,6 +2,7 @@
 
 #include "media/EncoderLibraries.h"
 #include "media/RemuxPipeline.h"
+#include "media/TFFDecoder.h"
 #include "media/TaskRunner.h"
 #include "media/TranscodePipeline.h"
 
@@ -219,7 +220,7 @@ void TFFEncoder::SetThreadPriority(QThread::Priority priority) { priority_ = pri
 TFFDecoder& TFFEncoder::Decoder()
 {
     if (!decoder_)
-        throw EncoderError("The probe decoder is not available in this build.");
+        decoder_ = std::make_shared<TFFDecoder>();
     return *decoder_;
 }
 

@@ -1,5 +1,7 @@
 #include "media/TranscodePipeline.h"
 
+#include "media/InputReader.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -263,7 +265,7 @@ struct Lane {
 class Transcoder {
 public:
     Transcoder(EncoderTask& task, OutputFile& output, TaskControl& control)
-        : task_(task), out_(output), control_(control), src_(*task.Source)
+        : task_(task), out_(output), control_(control), src_(*task.Source), reader_(src_)
     {
     }
 
@@ -285,7 +287,7 @@ public:
         const auto& in = task_.InputParsed;
         const auto& o = task_.OutputParsed;
         if (in.Seek)
-            src_.Seek(start + *in.Seek, AVSEEK_FLAG_BACKWARD);  // a failed seek reads from the start
+            reader_.SeekTo(start + *in.Seek, vplan_.In ? vplan_.In->Index : -1);
         origin_ = start + in.Seek.value_or(0) + o.Seek.value_or(0);
         limit_ = o.Duration.value_or(AV_NOPTS_VALUE);
 
@@ -295,7 +297,7 @@ public:
             control_.WaitWhilePaused();
             if (control_.StopRequested())
                 return {};
-            const int ret = src_.ReadPacket(*packet);
+            const int ret = reader_.Read(*packet);
             if (ret == AVERROR(EAGAIN))
                 continue;
             if (ret == AVERROR_EOF) {
@@ -703,6 +705,7 @@ private:
     OutputFile& out_;
     TaskControl& control_;
     InputSource& src_;
+    InputReader reader_;
     VideoPlan vplan_;
     AudioPlan aplan_;
     Lane video_, audio_;

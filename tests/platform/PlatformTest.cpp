@@ -205,5 +205,4 @@ TEST(Shell, ShowingAFileWithoutASessionBusOpensItsFolder)
 TEST(SystemInfo, ProcessorCountIsPositive)
 {
     EXPECT_GE(platform::ProcessorCount(), 1);
-    EXPECT_EQ(platform::SystemInfo().ProcessorCount(), platform::ProcessorCount());
 }

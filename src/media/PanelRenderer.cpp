@@ -1,0 +1,73 @@
+#include "media/PanelRenderer.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace media {
+
+PanelRenderer::PanelRenderer(QWidget* panel, std::function<void(QSize)> onResize, QObject* parent)
+    : QObject(parent), panel_(panel), onResize_(std::move(onResize))
+{
+    if (panel_)
+        panel_->installEventFilter(this);
+}
+
+PanelRenderer::~PanelRenderer()
+{
+    if (panel_) {
+        panel_->removeEventFilter(this);
+        panel_->update();
+    }
+}
+
+QWidget* PanelRenderer::panel() const { return panel_; }
+
+QSize PanelRenderer::panelSize() const
+{
+    if (!panel_)
+        return {};
+    return panel_->size() * panel_->devicePixelRatioF();
+}
+
+QRect PanelRenderer::pictureRect(QSize picture) const
+{
+    if (!panel_ || picture.isEmpty())
+        return {};
+    const QRect area = panel_->rect();
+    const QSize fitted = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
+}
+
+void PanelRenderer::setFrame(const QImage& frame)
+{
+    frame_ = frame;
+    if (panel_)
+        panel_->update();
+}
+
+void PanelRenderer::clear()
+{
+    frame_ = QImage();
+    if (panel_)
+        panel_->update();
+}
+
+bool PanelRenderer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != panel_)
+        return false;
+    if (event->type() == QEvent::Resize && onResize_)
+        onResize_(panelSize());
+    if (event->type() != QEvent::Paint || frame_.isNull())
+        return false;
+    QPainter painter(panel_);
+    painter.fillRect(panel_->rect(), Qt::black);
+    const QRect target = pictureRect(frame_.size());
+    // Pictures arrive scaled down to the panel already; smoothing only matters when enlarging.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() > frame_.width());
+    painter.drawImage(target, frame_);
+    return true;
+}
+
+} // namespace media
