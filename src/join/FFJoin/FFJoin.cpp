@@ -83,7 +83,7 @@ QString BuildVideoFilter(int wi, int hi, int pi, int W, int H, int po, bool keep
 }
 
 // Log lines name the joiner as their sender.
-struct TCustomJoiner::LogContext {
+struct JoinerLogContext {
     const AVClass* avClass;
     QByteArray name;
 };
@@ -92,20 +92,24 @@ namespace {
 
 const char* joinerItemName(void* ctx)
 {
-    return static_cast<TCustomJoiner::LogContext*>(ctx)->name.constData();
+    return static_cast<JoinerLogContext*>(ctx)->name.constData();
 }
 
-const AVClass kJoinerClass = {
-    .class_name = "FFJoiner",
-    .item_name = joinerItemName,
-    .option = nullptr,
-    .version = LIBAVUTIL_VERSION_INT,
-};
+AVClass makeClass()
+{
+    AVClass c{};
+    c.class_name = "FFJoiner";
+    c.item_name = joinerItemName;
+    c.version = LIBAVUTIL_VERSION_INT;
+    return c;
+}
+
+const AVClass kJoinerClass = makeClass();
 
 } // namespace
 
 TCustomJoiner::TCustomJoiner(QObject* owner)
-    : QObject(owner), log_(std::make_unique<LogContext>(LogContext{&kJoinerClass, "FFJoiner"}))
+    : QObject(owner), log_(std::make_unique<JoinerLogContext>(JoinerLogContext{&kJoinerClass, "FFJoiner"}))
 {
     {
         std::lock_guard lock(LinkMutex());

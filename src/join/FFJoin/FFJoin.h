@@ -40,6 +40,7 @@ public:
 };
 
 struct ReaderLink;
+struct JoinerLogContext;
 
 // The video filter string for one input (wi x hi, pixel format pi) brought to
 // the output (W x H, pixel format po); empty when nothing needs changing.
@@ -121,8 +122,7 @@ protected:
     // The reader of the open input; guarded by the link mutex (FFJoinReader.cpp).
     std::shared_ptr<ReaderLink> reader_;
     int64_t identity_ = 0;
-    struct LogContext;
-    std::unique_ptr<LogContext> log_;
+    std::unique_ptr<JoinerLogContext> log_;
 };
 
 class TFFJoiner : public TCustomJoiner {

@@ -43,12 +43,16 @@ constexpr int64_t kNoTime = AV_NOPTS_VALUE;
 
 bool hasDuration(int64_t d) { return d != kNoTime && d > 0; }
 
-const AVClass kReaderClass = {
-    .class_name = "FFJoinFormat",
-    .item_name = av_default_item_name,
-    .option = nullptr,
-    .version = LIBAVUTIL_VERSION_INT,
-};
+AVClass makeClass()
+{
+    AVClass c{};
+    c.class_name = "FFJoinFormat";
+    c.item_name = av_default_item_name;
+    c.version = LIBAVUTIL_VERSION_INT;
+    return c;
+}
+
+const AVClass kReaderClass = makeClass();
 
 } // namespace
 
