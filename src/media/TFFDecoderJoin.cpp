@@ -1,6 +1,7 @@
 #include "media/TFFDecoderJoin.h"
 
 #include "media/FFmpegPtr.h"
+#include "media/TFFDecoderImpl.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -675,6 +676,18 @@ bool JoinDecoder::Seek(int64_t timeUs, int flags)
     st.resetDecoding();
     st.lastAudioEnd = AV_NOPTS_VALUE;
     return true;
+}
+
+struct TFFDecoder::Impl::Extension {
+    JoinDecoder join;
+};
+
+JoinDecoder& JoinOperations(TFFDecoder& decoder)
+{
+    auto& ext = decoder.impl().extension;
+    if (!ext)
+        ext = std::make_shared<TFFDecoder::Impl::Extension>();
+    return ext->join;
 }
 
 } // namespace media

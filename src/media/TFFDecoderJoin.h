@@ -2,7 +2,9 @@
 // with a forced format), report its streams, and hand out its decoded units one
 // by one — video frames already run through a filter graph to the joined size
 // and pixel format, audio chunks already converted to the joined channel count,
-// sample rate and sample format. Reachable from a TFFDecoder through Join().
+// sample rate and sample format. They are operations of a TFFDecoder, reached
+// with JoinOperations(decoder); they keep their own open file, apart from the
+// probe operations' one.
 //
 // Not thread-safe: one thread at a time (the GUI thread while the joiner is
 // being filled and prepared, then the encoder's worker thread while it reads).
@@ -62,6 +64,8 @@ struct JoinDecodedUnit {
     const AVFrame* Picture = nullptr;
 };
 
+class TFFDecoder;
+
 class JoinDecoder {
 public:
     JoinDecoder();
@@ -115,5 +119,8 @@ private:
     struct State;
     std::unique_ptr<State> s;
 };
+
+// The joiner's operations of a decoder, made on first use and kept with it.
+JoinDecoder& JoinOperations(TFFDecoder& decoder);
 
 } // namespace media

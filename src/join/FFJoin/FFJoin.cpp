@@ -1,6 +1,7 @@
 #include "join/FFJoin/FFJoin.h"
 
 #include "join/FFJoin/FFJoinReader.h"
+#include "media/TFFDecoder.h"
 #include "media/TFFDecoderJoin.h"
 
 extern "C" {
@@ -161,13 +162,14 @@ int TCustomJoiner::AddFile(const QString& fileName, const QString& formatName)
         return -1;
     }
     try {
-        auto decoder = std::make_unique<media::JoinDecoder>();
-        if (!decoder->OpenFile(fileName, formatName)) {
-            lastError_ = decoder->LastMessage();
+        auto decoder = std::make_unique<media::TFFDecoder>();
+        media::JoinDecoder& ops = media::JoinOperations(*decoder);
+        if (!ops.OpenFile(fileName, formatName)) {
+            lastError_ = ops.LastMessage();
             return -1;
         }
         const int index = int(inputs_.size());
-        decoder->SetName(objectName() + QLatin1Char('_') + QString::number(index));
+        ops.SetName(objectName() + QLatin1Char('_') + QString::number(index));
         inputs_.push_back(std::move(decoder));
         return index;
     } catch (const std::exception& e) {
@@ -185,8 +187,10 @@ int TCustomJoiner::CurrentInput() const { return currentInput_; }
 
 const media::JoinDecoder* TCustomJoiner::Input(int index) const
 {
-    return index >= 0 && index < int(inputs_.size()) ? inputs_[index].get() : nullptr;
+    return index >= 0 && index < int(inputs_.size()) ? &input(index) : nullptr;
 }
+
+media::JoinDecoder& TCustomJoiner::input(int index) const { return media::JoinOperations(*inputs_[index]); }
 
 void TCustomJoiner::checkUnlocked() const
 {
@@ -257,7 +261,8 @@ bool TCustomJoiner::Prepare()
         lastError_ = QString::fromLatin1(kEmpty);
         return false;
     }
-    for (const auto& in : inputs_) {
+    for (int i = 0; i < int(inputs_.size()); ++i) {
+        media::JoinDecoder* in = &input(i);
         if (in->VideoStreamCount() > 0) {
             const media::JoinVideoInfo v = in->VideoStreamInfo();
             if (desireVideoWidth_ <= 0)
@@ -275,7 +280,8 @@ bool TCustomJoiner::Prepare()
                 desireAudioSampleRate_ = a.SampleRate;
         }
     }
-    for (const auto& in : inputs_) {
+    for (int i = 0; i < int(inputs_.size()); ++i) {
+        media::JoinDecoder* in = &input(i);
         in->SetDecodeKinds(!disableVideo_, !disableAudio_);
         if (in->VideoStreamCount() > 0 && !disableVideo_) {
             const media::JoinVideoInfo v = in->VideoStreamInfo();

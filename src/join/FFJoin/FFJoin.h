@@ -29,6 +29,7 @@
 
 namespace media {
 class JoinDecoder;
+class TFFDecoder;
 }
 
 namespace join {
@@ -69,7 +70,7 @@ public:
     bool Locked() const { return locked_.load() != 0; }
     // Index of the input being read: -1 after a reset, InputCount() past the last.
     int CurrentInput() const;
-    // An input's decoder, for callers that show what was added.
+    // An input's decoding operations, for callers that show what was added.
     const media::JoinDecoder* Input(int index) const;
 
     int DesireAudioChannels() const { return desireAudioChannels_; }
@@ -105,7 +106,9 @@ protected:
     void checkUnlocked() const;
     void logMessage(int level, const QString& text) const;
 
-    std::vector<std::unique_ptr<media::JoinDecoder>> inputs_;
+    media::JoinDecoder& input(int index) const;
+
+    std::vector<std::unique_ptr<media::TFFDecoder>> inputs_;
     int desireVideoWidth_ = 0;
     int desireVideoHeight_ = 0;
     int pixelFormat_ = -1;

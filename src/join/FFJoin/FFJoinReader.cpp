@@ -1,6 +1,7 @@
 #include "join/FFJoin/FFJoinReader.h"
 
 #include "join/FFJoin/FFJoin.h"
+#include "media/TFFDecoder.h"
 #include "media/TFFDecoderJoin.h"
 
 extern "C" {
@@ -127,7 +128,8 @@ int FFJoinSource::ReadHeader()
     bool anyVideo = false;
     bool anyAudio = false;
     AVRational rate{0, 0};
-    for (const auto& in : joiner->inputs_) {
+    for (int i = 0; i < joiner->InputCount(); ++i) {
+        const media::JoinDecoder* in = joiner->Input(i);
         if (in->VideoStreamCount() > 0) {
             if (!anyVideo) {
                 const media::JoinVideoInfo v = in->VideoStreamInfo();
@@ -203,7 +205,8 @@ int FFJoinSource::ReadHeader()
         return fail(AVERROR(EINVAL), "no video/audio");
 
     int64_t total = 0;
-    for (const auto& in : joiner->inputs_) {
+    for (int i = 0; i < joiner->InputCount(); ++i) {
+        const media::JoinDecoder* in = joiner->Input(i);
         const int64_t d = in->FileStreamInfo().Duration;
         if (!hasDuration(d)) {
             total = kNoTime;
@@ -324,7 +327,7 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
         return AVERROR(EIO);
     if (current >= count)
         return AVERROR_EOF;
-    media::JoinDecoder& decoder = *joiner.inputs_[current];
+    media::JoinDecoder& decoder = joiner.input(current);
     for (;;) {
         media::JoinDecodedUnit unit;
         switch (decoder.Decode(unit)) {
@@ -392,8 +395,8 @@ int FFJoinSource::seek(TCustomJoiner& joiner, int64_t t, int flags)
     const int last = std::min(int(joiner.currentInput_), count - 1);
     auto reopen = [&](int from, int to) {
         for (int i = from; i <= to; ++i)
-            if (!joiner.inputs_[i]->Reopen())
-                log(AV_LOG_ERROR, joiner.inputs_[i]->LastMessage());
+            if (!joiner.input(i).Reopen())
+                log(AV_LOG_ERROR, joiner.input(i).LastMessage());
     };
     if (t <= 0) {
         reopen(0, last);
@@ -402,7 +405,7 @@ int FFJoinSource::seek(TCustomJoiner& joiner, int64_t t, int flags)
     }
     int64_t start = 0;
     for (int k = 0; k < count; ++k) {
-        media::JoinDecoder& dec = *joiner.inputs_[k];
+        media::JoinDecoder& dec = joiner.input(k);
         const int64_t d = dec.FileStreamInfo().Duration;
         if (!hasDuration(d)) {
             joiner.logMessage(AV_LOG_ERROR, QStringLiteral("unable to seek in %1").arg(dec.FileStreamInfo().FileName));
@@ -423,7 +426,7 @@ int FFJoinSource::seek(TCustomJoiner& joiner, int64_t t, int flags)
         start += d;
     }
     joiner.currentInput_ = count - 1;
-    return joiner.inputs_[count - 1]->Seek(t, decoderFlags) ? 0 : -1;
+    return joiner.input(count - 1).Seek(t, decoderFlags) ? 0 : -1;
 }
 
 void RegisterJoinFormat()
