@@ -3,6 +3,7 @@
 // pack holds exactly the window's built-in English texts, and every control
 // that shows a caption or hint of its own has an entry in both packs.
 #include "core/LanguagePack.h"
+#include "core/TFrmMyEncode.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
 #include "ui/PanelProcess.h"
@@ -93,7 +94,7 @@ QStringList captionKeysOf(QWidget* window, const QStringList& codeDriven)
     return keys;
 }
 
-[[maybe_unused]] void expectPacksCoverWindow(QWidget* window, const QStringList& codeDriven = {})
+void expectPacksCoverWindow(QWidget* window, const QStringList& codeDriven = {})
 {
     const QString section = window->objectName();
     ASSERT_FALSE(section.isEmpty());
@@ -163,4 +164,13 @@ TEST(PackCoverage, ProgressPanelCaptionsInBothEditorSections)
         EXPECT_EQ(panel->LabelSpeedTitle()->text(), QString::fromUtf8("速度："));
         EXPECT_EQ(panel->BtnTaskCancel()->text(), QString::fromUtf8("取消"));
     }
+}
+
+TEST(PackCoverage, EncodingSettingsDialog)
+{
+    core::CurrentLanguage().clear(); // built-in texts
+    core::TFrmMyEncode dialog;
+    EXPECT_EQ(dialog.objectName(), "FrmMyEncode");
+    // The combo boxes and size boxes are filled by the program.
+    expectPacksCoverWindow(&dialog);
 }
