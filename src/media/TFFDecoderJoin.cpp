@@ -512,6 +512,14 @@ struct JoinDecoder::State {
             // Samples still held by the converter come out first: their time is earlier.
             if (t != AV_NOPTS_VALUE)
                 t -= swr_get_delay(swr.get(), AV_TIME_BASE);
+            // Audio runs on: a chunk without a time, or one that would start
+            // before the previous one ended (several frames in one packet, rounding),
+            // follows the previous chunk directly. A later time is a real gap.
+            // The first chunk without a time starts the file.
+            if (lastAudioEnd != AV_NOPTS_VALUE && (t == AV_NOPTS_VALUE || t < lastAudioEnd))
+                t = lastAudioEnd;
+            else if (t == AV_NOPTS_VALUE)
+                t = 0;
             const int got = convert(const_cast<const uint8_t**>(f->extended_data), f->nb_samples, t, unit);
             if (got < 0)
                 return got;

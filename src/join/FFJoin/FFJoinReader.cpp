@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <cmath>
@@ -335,6 +336,11 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
             // Frames of a disabled kind have no stream and never leave the joiner.
             if (videoStream_ < 0)
                 continue;
+            // Each input owns its span of the joined time line; a picture past
+            // the span would collide with the next input's first ones.
+            const int64_t span = decoder.FileStreamInfo().Duration;
+            if (hasDuration(span) && unit.Time != kNoTime && unit.Time >= span && current + 1 < count)
+                continue;
             if (unit.Size != videoFrameSize_) {
                 // Only a picture of the output size can go into the raw stream.
                 if (!warnedSize_)
@@ -361,12 +367,42 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
         case media::JoinDecodeResult::AudioChunk: {
             if (audioStream_ < 0 || unit.Size <= 0)
                 continue;
+            const uint8_t* data = unit.Samples;
+            int size = unit.Size;
+            int64_t time = unit.Time;
+            int64_t duration = unit.Duration;
+            // Samples outside the input's span would overlap its neighbours and
+            // run the joined audio backwards: trim them.
+            const int64_t span = decoder.FileStreamInfo().Duration;
+            if (time != kNoTime) {
+                const int rate = joiner.desireAudioSampleRate_;
+                const int frame = av_get_bytes_per_sample(AVSampleFormat(joiner.sampleFormat_))
+                                * joiner.desireAudioChannels_;
+                int samples = frame > 0 ? size / frame : 0;
+                if (time < 0 && rate > 0) {
+                    const int cut = int(std::min<int64_t>(samples, (-time * rate + AV_TIME_BASE - 1) / AV_TIME_BASE));
+                    data += int64_t(cut) * frame;
+                    samples -= cut;
+                    time = 0;
+                }
+                if (hasDuration(span) && rate > 0 && current + 1 < count) {
+                    const int64_t room = span - time;
+                    const int64_t fit = room > 0 ? room * rate / AV_TIME_BASE : 0;
+                    samples = int(std::min<int64_t>(samples, fit));
+                }
+                if (samples <= 0)
+                    continue;
+                if (samples * frame != size) {
+                    size = samples * frame;
+                    duration = int64_t(samples) * AV_TIME_BASE / rate;
+                }
+            }
             av_packet_unref(&packet);
-            if (av_new_packet(&packet, unit.Size) < 0)
+            if (av_new_packet(&packet, size) < 0)
                 return AVERROR(ENOMEM);
-            memcpy(packet.data, unit.Samples, size_t(unit.Size));
-            packet.pts = packet.dts = shifted(startOf(joiner, current), unit.Time);
-            packet.duration = unit.Duration;
+            memcpy(packet.data, data, size_t(size));
+            packet.pts = packet.dts = shifted(startOf(joiner, current), time);
+            packet.duration = duration;
             packet.stream_index = audioStream_;
             packet.flags |= AV_PKT_FLAG_KEY;
             return packet.size;
