@@ -30,6 +30,7 @@ struct OutStream {
     AVRational TimeBase{1, 1};        // of the source packets
     int64_t LastDts = AV_NOPTS_VALUE; // in the source time base, after rebasing
     bool Ended = false;
+    std::vector<PacketPtr> Held;      // shown after the clip's end, maybe needed as references
 };
 
 class Remuxer {
@@ -219,15 +220,37 @@ private:
         if (os.Ended)
             return {};
         const int64_t t = packetTime(*packet);
-        // The decoding order decides where a stream ends, so every copied frame
-        // still has its references.
-        const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : t;
-        if (end_ != AV_NOPTS_VALUE && order != AV_NOPTS_VALUE && toUs(order, si) >= end_) {
-            os.Ended = true;
-            return {};
+        if (end_ != AV_NOPTS_VALUE && t != AV_NOPTS_VALUE) {
+            // A stream ends once its decoding order passes the clip's end. A
+            // frame shown after the end but decoded before it is held back and
+            // written only if a frame shown before the end follows it (it is
+            // then that frame's reference).
+            const int64_t order = packet->dts != AV_NOPTS_VALUE ? packet->dts : t;
+            if (toUs(order, si) >= end_) {
+                os.Ended = true;
+                os.Held.clear();
+                return {};
+            }
+            if (toUs(t, si) >= end_) {
+                os.Held.push_back(std::move(packet));
+                return {};
+            }
+            while (!os.Held.empty()) {
+                PacketPtr held = std::move(os.Held.front());
+                os.Held.erase(os.Held.begin());
+                if (std::string e = writeNow(std::move(held)); !e.empty())
+                    return e;
+            }
         }
         if (si != anchor_ && t != AV_NOPTS_VALUE && toUs(t, si) < *origin_)
             return {};  // before the first picture: would shift audio against video
+        return writeNow(std::move(packet));
+    }
+
+    std::string writeNow(PacketPtr packet)
+    {
+        const int si = packet->stream_index;
+        OutStream& os = streams_[si];
 
         const int64_t offset = av_rescale_q(*origin_, AV_TIME_BASE_Q, os.TimeBase);
         if (packet->pts != AV_NOPTS_VALUE)

@@ -1,5 +1,6 @@
 #include "media/TaskRunner.h"
 
+#include "media/EncoderLog.h"
 #include "media/RemuxPipeline.h"
 #include "media/TFFEncoder.h"
 #include "media/TranscodePipeline.h"
@@ -13,36 +14,6 @@
 
 namespace media {
 
-namespace {
-
-// The last error FFmpeg logged on this thread while a task ran: muxers and
-// codecs often say more there than their error code does.
-thread_local std::string* capturedError = nullptr;
-
-void logCallback(void* avcl, int level, const char* fmt, va_list args)
-{
-    if (capturedError && level <= AV_LOG_ERROR) {
-        va_list copy;
-        va_copy(copy, args);
-        char line[512];
-        vsnprintf(line, sizeof line, fmt, copy);
-        va_end(copy);
-        std::string text = line;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        if (!text.empty())
-            *capturedError = text;
-    }
-    av_log_default_callback(avcl, level, fmt, args);
-}
-
-void installLogCallback()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(logCallback); });
-}
-
-} // namespace
 
 // The pipeline's view of the runner for one task: stop and pause checks and
 // throttled progress events.
@@ -272,11 +243,9 @@ TTerminateInfo EncoderEngine::runTask(int index)
     TTerminateInfo info;
     info.TaskIndex = index;
     std::string error;
-    std::string logged;
-    installLogCallback();
-    capturedError = &logged;
     bool wrote = false;
     {
+        FFmpegErrorCapture log;
         OutputFile output;
         error = output.Open(task.File, task.Format);
         if (error.empty()) {
@@ -289,10 +258,9 @@ TTerminateInfo EncoderEngine::runTask(int index)
                 error = finish;
         }
         wrote = output.HeaderWritten();
+        if (!error.empty())
+            error = log.Explain(error);
     }
-    capturedError = nullptr;
-    if (!error.empty() && !logged.empty() && error.find(logged) == std::string::npos)
-        error += " (" + logged + ")";
     task.Source->Close();
     if (wrote)
         task.File.Close();

@@ -1,5 +1,6 @@
 #include "media/TranscodePipeline.h"
 
+#include "media/EncoderLog.h"
 #include "media/InputReader.h"
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace media {
@@ -451,7 +453,8 @@ private:
             args << "video_size=" << frame.width << "x" << frame.height << ":pix_fmt=" << frame.format
                  << ":time_base=1/" << AV_TIME_BASE << ":pixel_aspect=" << sar.num << "/" << sar.den;
             // The first output frame is the one on screen at the clip's start.
-            chain << "fps=fps=" << vplan_.Rate.num << "/" << vplan_.Rate.den << ":start_time=" << startSeconds_;
+            // Rounding up gives each output slot the frame on screen at its time.
+            chain << "fps=fps=" << vplan_.Rate.num << "/" << vplan_.Rate.den << ":round=up";
             if (!vplan_.Upright.empty())
                 chain << "," << vplan_.Upright;
             chain << ",scale=" << vplan_.Width << ":" << vplan_.Height
@@ -573,14 +576,14 @@ private:
                 // The picture changed mid-stream: finish the old graph where the new one starts.
                 if (std::string e = closeGraph(lane, t); !e.empty())
                     return e;
-                startSeconds_ = t / double(AV_TIME_BASE);
             }
             if (std::string e = buildGraph(lane, *f); !e.empty())
                 return e;
         }
         lane.LastPts = t;
         lane.LastEnd = t + duration;
-        f->pts = t;
+        // A stamp a hair after a slot's time (from decimal seconds) still shows at that slot.
+        f->pts = std::max<int64_t>(0, t - tolerance);
         f->pict_type = AV_PICTURE_TYPE_NONE;
         return pushFrame(lane, f);
     }
@@ -711,9 +714,31 @@ private:
     Lane video_, audio_;
     int64_t origin_ = 0;                 // µs of the source that is the clip's start
     int64_t limit_ = AV_NOPTS_VALUE;     // µs, -t
-    double startSeconds_ = 0;            // where the video graph's frame grid begins
     ProgressSample sample_;
 };
+
+} // namespace
+
+namespace {
+
+// Opens the encoder once with the planned settings: the codec itself is the
+// judge of what it can take, and its log says what it refused.
+std::string tryEncoder(const AVCodec* codec, const AVOutputFormat* format,
+                       const std::function<void(AVCodecContext&)>& setUp)
+{
+    FFmpegErrorCapture log;
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        return errorText(AVERROR(ENOMEM));
+    setUp(*ctx);
+    ctx->thread_count = 1;
+    if (format->flags & AVFMT_GLOBALHEADER)
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int ret = avcodec_open2(ctx.get(), codec, nullptr);
+    if (ret < 0)
+        return log.Explain(std::string(codec->name) + " cannot take these settings: " + errorText(ret));
+    return {};
+}
 
 } // namespace
 
@@ -721,7 +746,36 @@ std::string CheckTranscode(const EncoderTask& task)
 {
     VideoPlan v;
     AudioPlan a;
-    return makePlan(task, v, a);
+    if (std::string e = makePlan(task, v, a); !e.empty())
+        return e;
+    const OutputSettings& o = task.OutputParsed;
+    if (v.In) {
+        const std::string e = tryEncoder(v.Encoder, task.Format, [&](AVCodecContext& c) {
+            c.width = v.Width;
+            c.height = v.Height;
+            c.pix_fmt = v.PixelFormat;
+            c.sample_aspect_ratio = v.SampleAspect;
+            c.framerate = v.Rate;
+            c.time_base = av_inv_q(v.Rate);
+            if (o.VideoBitrate)
+                c.bit_rate = *o.VideoBitrate;
+        });
+        if (!e.empty())
+            return e;
+    }
+    if (a.In) {
+        const std::string e = tryEncoder(a.Encoder, task.Format, [&](AVCodecContext& c) {
+            c.sample_rate = a.SampleRate;
+            c.sample_fmt = a.SampleFormat;
+            av_channel_layout_copy(&c.ch_layout, &a.Layout);
+            c.time_base = AVRational{1, a.SampleRate};
+            if (o.AudioBitrate)
+                c.bit_rate = *o.AudioBitrate;
+        });
+        if (!e.empty())
+            return e;
+    }
+    return {};
 }
 
 std::string RunTranscode(EncoderTask& task, OutputFile& output, TaskControl& control)

@@ -1,0 +1,52 @@
+#include "media/EncoderLog.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace media {
+
+namespace {
+
+thread_local std::string* captured = nullptr;
+
+void logCallback(void* avcl, int level, const char* fmt, va_list args)
+{
+    if (captured && level <= AV_LOG_ERROR) {
+        va_list copy;
+        va_copy(copy, args);
+        char line[512];
+        vsnprintf(line, sizeof line, fmt, copy);
+        va_end(copy);
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        if (!text.empty())
+            *captured = text;
+    }
+    av_log_default_callback(avcl, level, fmt, args);
+}
+
+} // namespace
+
+FFmpegErrorCapture::FFmpegErrorCapture() : previous_(captured)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(logCallback); });
+    captured = &text_;
+}
+
+FFmpegErrorCapture::~FFmpegErrorCapture() { captured = previous_; }
+
+std::string FFmpegErrorCapture::Explain(const std::string& error) const
+{
+    if (text_.empty() || error.find(text_) != std::string::npos)
+        return error;
+    return error + " (" + text_ + ")";
+}
+
+} // namespace media

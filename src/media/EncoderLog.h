@@ -1,0 +1,26 @@
+// FFmpeg often says more in its log than in an error code ("FLV does not
+// support sample rate 8000"). While one of these lives, the last error logged
+// on the same thread is kept so the engine can quote it.
+#pragma once
+
+#include <string>
+
+namespace media {
+
+class FFmpegErrorCapture {
+public:
+    FFmpegErrorCapture();
+    ~FFmpegErrorCapture();
+    FFmpegErrorCapture(const FFmpegErrorCapture&) = delete;
+    FFmpegErrorCapture& operator=(const FFmpegErrorCapture&) = delete;
+
+    const std::string& Text() const { return text_; }
+    // error, plus " (logged text)" when the log adds something.
+    std::string Explain(const std::string& error) const;
+
+private:
+    std::string text_;
+    std::string* previous_;
+};
+
+} // namespace media
