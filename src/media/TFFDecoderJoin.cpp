@@ -302,7 +302,6 @@ struct JoinDecoder::State {
         FilterGraphPtr g(avfilter_graph_alloc());
         if (!g)
             return AVERROR(ENOMEM);
-        g->nb_threads = 1;
         const AVStream* st = fmt->streams[videoIndex];
         AVRational sar = f->sample_aspect_ratio.num ? f->sample_aspect_ratio : AVRational{1, 1};
         const QString args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
