@@ -3,7 +3,10 @@
 #include "JoinUiDoubles.h"
 
 #include "core/EncodingSettings.h"
+#include "core/LanguagePack.h"
 #include "join/TFrmFastJoinQuery.h"
+#include "platform/IniFile.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -232,4 +235,45 @@ TEST_F(QueryFixture, ModalShowingReturnsChoicesOrLeavesThem)
     query.DestroyDialog();
     EXPECT_FALSE(query.HasDialog());
     EXPECT_EQ(query.Dialog().LastSourceWidth, 0);
+}
+
+TEST_F(QueryFixture, ShippedPacksNameEveryCaption)
+{
+    // Every caption the dialog shows has an entry in both packs, the English
+    // entries equal the built-in texts, and every entry applies.
+    const QString folder = testsupport::sourceDir() + "/resources/Languages";
+    QStringList shown{"Caption"};
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        if (!text.isEmpty())
+            shown << w->objectName() + ".Caption";
+    }
+    for (const QString language : {"English", "Chinese"}) {
+        const QList<platform::IniEntry> entries =
+            platform::IniFile(core::PackPath(language, folder)).ReadSectionValues("FrmFastJoinQuery");
+        QStringList keys;
+        for (const platform::IniEntry& e : entries)
+            keys << e.key.trimmed();
+        for (const QString& key : shown)
+            EXPECT_TRUE(keys.contains(key)) << language.toStdString() << " lacks " << key.toStdString();
+        for (const platform::IniEntry& e : entries) {
+            const QString key = e.key.trimmed();
+            const int dot = key.indexOf('.');
+            QObject* target = dot < 0 ? static_cast<QObject*>(dlg.get())
+                                      : dlg->findChild<QObject*>(key.left(dot));
+            ASSERT_NE(target, nullptr) << key.toStdString();
+            if (language == QLatin1String("English")) {
+                const QString now = dot < 0 ? dlg->windowTitle() : target->property("text").toString();
+                EXPECT_EQ(now, e.value) << key.toStdString();
+            }
+            EXPECT_EQ(core::SetPropertyFromText(target, dot < 0 ? key : key.mid(dot + 1), e.value),
+                core::PropertyResult::Applied) << key.toStdString();
+        }
+    }
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("合并"));
+    EXPECT_EQ(dlg->BtnSetting->text(), QString::fromUtf8("编码设置"));
 }
