@@ -199,6 +199,8 @@ void TJoinJob::BeginWork()
     host_.PausePreview();
     host_.LockWindow(true);
     panel_.BeginWork(ms.MS_BtnPause, ms.MS_Cancel);
+    // A join has one task and shows no counter, not even before its first report.
+    panel_.ShowProgress(0, QString(), QString(), QString());
 }
 
 void TJoinJob::FFEncoderDoProgress(const media::TProgressInfo& info)

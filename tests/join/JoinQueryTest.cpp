@@ -4,6 +4,7 @@
 
 #include "core/EncodingSettings.h"
 #include "core/LanguagePack.h"
+#include "core/TFrmMyEncode.h"
 #include "join/TFrmFastJoinQuery.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
@@ -276,4 +277,19 @@ TEST_F(QueryFixture, ShippedPacksNameEveryCaption)
     }
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("合并"));
     EXPECT_EQ(dlg->BtnSetting->text(), QString::fromUtf8("编码设置"));
+}
+
+TEST_F(QueryFixture, SettingsButtonOpensTheSharedDialogWhichDiesWithThisOne)
+{
+    core::DestroyEncodingSettingsDialog();
+    TJoinOptionsQuery query(boxes, shell, browser);
+    TFrmFastJoinQuery& d = query.Dialog();
+    d.InitForSource(640, 480, 25, Folder(), "n");
+    const QString before = d.EditVideo->text();
+    ClickInModal("BtnCancel");
+    d.BtnSettingClick();   // the real encoding settings dialog, cancelled
+    EXPECT_NE(core::EncodingSettingsDialog(), nullptr);
+    EXPECT_EQ(d.EditVideo->text(), before);
+    query.DestroyDialog();
+    EXPECT_EQ(core::EncodingSettingsDialog(), nullptr) << "destroyed together with the options dialog";
 }
