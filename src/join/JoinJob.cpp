@@ -78,6 +78,12 @@ TJoinJob::TJoinJob(TMyJoinItems& items, media::TFFEncoder& encoder, IJoinerContr
     items_.SetBusyQuery([this] { return Busy; });
 }
 
+TJoinJob::~TJoinJob()
+{
+    // The list may outlive the job.
+    items_.SetBusyQuery({});
+}
+
 int TJoinJob::ProcessorCount() const
 {
     return system_.ProcessorCount();

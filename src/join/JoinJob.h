@@ -72,6 +72,7 @@ public:
         IJoinOptionsQuery& query, ui::IProgressPanel& panel, IJoinHost& host,
         platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
         QObject* parent = nullptr);
+    ~TJoinJob() override;
 
     // Window the message boxes belong to.
     void SetBoxParent(QWidget* parent) { boxParent_ = parent; }
