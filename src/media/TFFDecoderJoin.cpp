@@ -104,6 +104,24 @@ struct JoinDecoder::State {
     bool drainVideo = false;
     bool drainAudio = false;
     bool failed = false;  // a decoding error ended the file
+    // The end was reached and the decoding state let go: only the current input
+    // of a join holds decoders, filters and converters.
+    bool released = false;
+
+    void release()
+    {
+        graph.reset();
+        src = sink = nullptr;
+        graphW = graphH = graphFmt = -1;
+        swr.reset();
+        vdec.reset();
+        adec.reset();
+        picture = nullptr;
+        av_frame_unref(frame.get());
+        av_frame_unref(filtered.get());
+        std::vector<uint8_t>().swap(audioBuf);
+        released = true;
+    }
 
     void resetDecoding()
     {
@@ -124,6 +142,7 @@ struct JoinDecoder::State {
     void close()
     {
         resetDecoding();
+        released = false;
         vdec.reset();
         adec.reset();
         fmt.reset();
@@ -588,7 +607,7 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
             st.lastMessage = QStringLiteral("No file is open");
         return JoinDecodeResult::Finished;
     }
-    if (st.failed)
+    if (st.failed || st.released)
         return JoinDecodeResult::Finished;
     const bool video = st.vdec && st.wantVideo;
     const bool audio = st.adec && st.wantAudio;
@@ -599,6 +618,7 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
                 return JoinDecodeResult::VideoFrame;
             if (r < 0) {
                 st.failed = true;
+                st.release();
                 return JoinDecodeResult::Finished;
             }
             st.drainVideo = false;
@@ -609,6 +629,7 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
                 return JoinDecodeResult::AudioChunk;
             if (r < 0) {
                 st.failed = true;
+                st.release();
                 return JoinDecodeResult::Finished;
             }
             st.drainAudio = false;
@@ -624,6 +645,7 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
                 st.drainAudio = audio;
                 continue;
             }
+            st.release();
             return JoinDecodeResult::Finished;
         }
         av_packet_unref(st.pkt.get());
@@ -670,6 +692,8 @@ bool JoinDecoder::Seek(int64_t timeUs, int flags)
         st.lastMessage = QStringLiteral("No file is open");
         return false;
     }
+    if (st.released && !st.open())
+        return false;
     const int64_t target = timeUs + st.fileStart;
     const int ret = av_seek_frame(st.fmt.get(), -1, target, flags & (AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY));
     if (ret < 0) {
