@@ -1,6 +1,7 @@
 // snipwell-cli join and probe: refusals with the system's own texts, and a
 // real join of generated clips checked with ffprobe and by decoding.
 #include "join/JoinCommand.h"
+#include "join/TFrmFastJoinQuery.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 using testsupport::fixture;
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -181,4 +185,38 @@ TEST(JoinCommand, RealJoinOfThreeClips)
     EXPECT_LT(quint8(portraitFrame[240 * 640 + 20]), 40) << "padding is black";
     EXPECT_LT(quint8(portraitFrame[240 * 640 + 620]), 40);
     EXPECT_GT(quint8(portraitFrame[240 * 640 + 320]), 200);
+}
+
+TEST(JoinCommand, EncodingOptionsResolveLikeTheSettingsDialog)
+{
+    struct Case {
+        QStringList args;
+        QString extension, video, bitrate, rate, size, audio, channels;
+    };
+    const Case cases[] = {
+        {{}, ".mp4", "libx264", "3000", "30", "", "libmp3lame", "2"},
+        {{"--format", "avi"}, ".avi", "libxvid", "3000", "30", "", "libmp3lame", "2"},
+        {{"--format", "mpg"}, ".mpeg", "mpeg1video", "3000", "30", "", "ac3", "2"},
+        {{"--format", "mkv", "--video-codec", "XviD", "--frame-size", "640x360", "--channels", "1"}, ".mkv",
+            "libxvid", "1195", "30", "640x360", "libmp3lame", "1"},
+        {{"--frame-size", "1280x720", "--frame-rate", "15", "--video-bitrate", "800"}, ".mp4", "libx264", "800",
+            "15", "", "libmp3lame", "2"},
+    };
+    for (const Case& c : cases) {
+        join::JoinCommandLine line;
+        ASSERT_EQ(join::ParseJoinCommandLine(QStringList{"a.mp4", "b.mp4", "--out", "/tmp"} + c.args, line), "")
+            << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.Files, (QStringList{"a.mp4", "b.mp4"}));
+        join::JoinOutput out;
+        QString extension;
+        ASSERT_EQ(join::ResolveJoinSettings(line, 1280, 720, 30, out, extension), "");
+        const QString got = QStringList{extension, out.VideoEncoder, out.VideoBitrate, out.FrameRate, out.FrameSize,
+            out.AudioEncoder, out.Channels}.join('|');
+        const QString want = QStringList{c.extension, c.video, c.bitrate, c.rate, c.size, c.audio, c.channels}.join('|');
+        EXPECT_EQ(got, want) << c.args.join(' ').toStdString();
+    }
+    join::JoinCommandLine line;
+    EXPECT_NE(join::ParseJoinCommandLine({"a", "b", "--out", "/tmp", "--name", "x/y"}, line), "");
+    EXPECT_NE(join::ParseJoinCommandLine({"a", "b", "--out", "/tmp", "--channels", "3"}, line), "");
+    EXPECT_NE(join::ParseJoinCommandLine({"a", "b", "--out", "/tmp", "--format"}, line), "");
 }
