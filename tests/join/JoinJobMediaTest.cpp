@@ -15,6 +15,7 @@
 #include "ui/PanelProcess.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonObject>
 #include <QEventLoop>
 #include <QLabel>
@@ -141,4 +142,34 @@ TEST_F(RealJob, CancelledJoinEndsCleanly)
     EXPECT_TRUE(job.Busy) << boxes.log.join("|").toStdString();
     EXPECT_TRUE(WaitFinished());
     EXPECT_EQ(panel->LabelOutPut()->text(), "Task has been completed");
+}
+
+TEST_F(RealJob, VanishedFileAndExistingOutputAreRefused)
+{
+    const QString copy = dir.path() + "/second.mp4";
+    ASSERT_TRUE(QFile::copy(testsupport::fixture("join_white_640x480_25fps_2s.mp4"), copy));
+    ASSERT_EQ(list.AddVideo(testsupport::fixture("join_5s_64x48_5fps.mp4")), 0);
+    ASSERT_EQ(list.AddVideo(copy), 1);
+    QFile::remove(copy);
+    job.StartJoin();
+    EXPECT_EQ(boxes.log, QStringList{"error:Error:\r\n" + copy});
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(joiner.InputCount(), 0) << "the joiner is reset";
+    EXPECT_EQ(encoder.TaskCount(), 0);
+
+    // The output appeared after the dialog was confirmed: the encoder refuses
+    // to overwrite it and the job says so.
+    ASSERT_TRUE(QFile::copy(testsupport::fixture("join_white_640x480_25fps_2s.mp4"), copy));
+    QFile existing(dir.path() + "/joined.mp4");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    boxes.log.clear();
+    job.StartJoin();
+    ASSERT_EQ(boxes.log.size(), 1);
+    EXPECT_TRUE(boxes.log[0].startsWith("error:Error: ")) << boxes.log[0].toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(encoder.TaskCount(), 0);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("keep"));
 }
