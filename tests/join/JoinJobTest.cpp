@@ -155,6 +155,15 @@ TEST_F(JobFixture, AudioOnlyFirstEntryTakesSizeFromFirstPicture)
     job.StartJoin();
     EXPECT_EQ(query.args, "640x480@25 " + Folder() + " song_join");
     EXPECT_EQ(joiner.log.last(), "Frame 640x480 black");
+
+    // A picture without a known rate is offered 25 frames/s, never "-r 0".
+    list.ClearItems();
+    probe.Add("/v/norate.asf", 160, 120, 0, 0, 28000000);
+    list.AddVideo("/v/norate.asf");
+    list.AddVideo("/v/b.mkv");
+    encoder.ClearTasks();
+    job.StartJoin();
+    EXPECT_EQ(query.args, "160x120@25 " + Folder() + " norate_join");
 }
 
 TEST_F(JobFixture, DialogCancelledChangesNothing)
