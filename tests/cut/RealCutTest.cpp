@@ -19,17 +19,17 @@ namespace {
 const char* const Source = "cut_h264_aac_320x240_25fps_10s_gop25.mp4";
 constexpr double Frame = 1.0 / 25;
 
-struct Run {
+struct CutRun {
     int code = -1;
     QStringList outputs;
     QString err;
 };
 
-Run cut(const QStringList& args)
+CutRun runCut(const QStringList& args)
 {
     QString out, err;
     QTextStream o(&out), e(&err);
-    Run r;
+    CutRun r;
     r.code = cut::RunCutCommand(args, o, e);
     o.flush();
     e.flush();
@@ -84,21 +84,26 @@ struct RealCut : ::testing::Test {
 
 TEST_F(RealCut, FastCutStartsAtTheKeyframeBeforeEachClip)
 {
-    const Run r = cut({ source, "--out", out, "--clip", "2.5-5", "--clip", "6.2-8" });
+    const CutRun r = runCut({ source, "--out", out, "--clip", "2.5-5", "--clip", "6.2-8" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     ASSERT_EQ(r.outputs.size(), 2);
     EXPECT_EQ(r.outputs[0], out + "/cut_h264_aac_320x240_25fps_10s_gop25_clip001.mp4");
     EXPECT_EQ(r.outputs[1], out + "/cut_h264_aac_320x240_25fps_10s_gop25_clip002.mp4");
 
-    // Keyframes every second: the clips run from 2 s and 6 s to their end tags.
+    // Keyframes every second: the clips run from 2 s and 6 s to their end
+    // tags. Copied packets end on packet boundaries, so the end may run a few
+    // frames long (B-frames are stored ahead of their display time).
     const double expected[] = { 5.0 - 2.0, 8.0 - 6.0 };
     for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const double decoded = decodedVideoFrames(r.outputs[i]) * Frame;
+        EXPECT_GE(decoded, expected[i] - Frame);
+        EXPECT_LE(decoded, expected[i] + 3 * Frame);
         const Span v = packetSpan(r.outputs[i], "v:0");
         const Span a = packetSpan(r.outputs[i], "a:0");
-        EXPECT_NEAR(decodedVideoFrames(r.outputs[i]) * Frame, expected[i], 2 * Frame) << i;
-        EXPECT_NEAR(v.end - v.start, expected[i], 2 * Frame) << i;
-        EXPECT_NEAR(a.start, v.start, 0.1) << i;
-        EXPECT_NEAR(a.end, v.end, 0.1) << i;
+        EXPECT_NEAR(a.start, v.start, 0.1);
+        EXPECT_NEAR(a.end, v.end, 0.25);
+        EXPECT_NEAR(a.end - a.start, expected[i], 0.1);
     }
 }
 
@@ -107,7 +112,7 @@ class RealRecode : public RealCut, public ::testing::WithParamInterface<const ch
 TEST_P(RealRecode, TwoClipsAreExactAndInSync)
 {
     const QString format = GetParam();
-    const Run r = cut({ source, "--out", out, "--clip", "2.48-4.48", "--clip", "7.12-8.6", "--recode", "--format",
+    const CutRun r = runCut({ source, "--out", out, "--clip", "2.48-4.48", "--clip", "7.12-8.6", "--recode", "--format",
         format, "--suffix", "_" + format });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     ASSERT_EQ(r.outputs.size(), 2);
@@ -136,7 +141,7 @@ TEST_F(RealCut, ExistingFilesAreNeverOverwritten)
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("keep");
     taken.close();
-    const Run r = cut({ fixture("cut_upper_ext.MKV"), "--out", out + "/", "--clip", "0-1" });
+    const CutRun r = runCut({ fixture("cut_upper_ext.MKV"), "--out", out + "/", "--clip", "0-1" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     ASSERT_EQ(r.outputs, QStringList({ out + "/cut_upper_ext_clip002.MKV" }));
     EXPECT_EQ(QFileInfo(taken.fileName()).size(), 4);
@@ -145,23 +150,23 @@ TEST_F(RealCut, ExistingFilesAreNeverOverwritten)
 
 TEST_F(RealCut, SetUpErrorsExitWithTwo)
 {
-    Run r = cut({ source, "--out", out + "/missing" });
+    CutRun r = runCut({ source, "--out", out + "/missing" });
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("Output folder does not exist.")) << r.err.toStdString();
 
     QStringList eleven = { source, "--out", out };
     for (int i = 0; i < 11; ++i)
         eleven << "--clip" << QString("%1-%2").arg(i * 0.5).arg(i * 0.5 + 0.5);
-    r = cut(eleven);
+    r = runCut(eleven);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("You can only add up to 10 items.")) << r.err.toStdString();
     EXPECT_TRUE(QDir(out).isEmpty());
 
-    r = cut({ fixture("not_media.mp4"), "--out", out });
+    r = runCut({ fixture("not_media.mp4"), "--out", out });
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("Can not open the file.")) << r.err.toStdString();
 
-    r = cut({ source, "--out", out, "--clip", "20-30" });
+    r = runCut({ source, "--out", out, "--clip", "20-30" });
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(QDir(out).isEmpty());
 }

@@ -1,0 +1,100 @@
+// snipwell-cli cut as a user runs it: exit codes, printed paths, and every
+// shared sample file either cut or refused with a message, within a time limit.
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+QString cli()
+{
+    return QCoreApplication::applicationDirPath() + "/snipwell-cli";
+}
+
+} // namespace
+
+TEST(CliCut, WholeSourceWithoutClipsAndUsageErrors)
+{
+    QTemporaryDir dir;
+    const QString source = fixture("cut_h264_aac_320x240_25fps_10s_gop25.mp4");
+    ProcessResult r = runProcess(cli(), { "cut", source, "--out", dir.path(), "--recode", "--format", "mkv",
+                                              "--frame-size", "160x120", "--suffix", "-whole" });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString file = dir.path() + "/cut_h264_aac_320x240_25fps_10s_gop25-whole001.mkv";
+    EXPECT_EQ(r.out.trimmed(), file);
+    EXPECT_TRUE(r.err.contains("1 of 1")) << "progress goes to stderr";
+    const QJsonObject probe = ffprobe(file);
+    EXPECT_NEAR(probeDuration(probe), 10.0, 0.1);
+    EXPECT_EQ(probeStream(probe, "video").value("width").toInt(), 160);
+
+    r = runProcess(cli(), { "cut", source, "--out", dir.path() + "/nope" });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Output folder does not exist.")) << r.err.toStdString();
+    r = runProcess(cli(), { "cut", source });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("usage: snipwell-cli cut")) << r.err.toStdString();
+    r = runProcess(cli(), { "cut", source, "--out", dir.path(), "--recode", "--format", "wmv", "--video-codec", "H.264" });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Media Video 7, Media Video 8")) << r.err.toStdString();
+}
+
+class CliCutSample : public ::testing::TestWithParam<QString> { };
+
+// Fast over the whole file, and one re-encoded second to MP4.
+TEST_P(CliCutSample, CutsOrFailsClearly)
+{
+    const QDir media(sharedMediaDir());
+    const QString name = GetParam();
+    if (!QFileInfo::exists(media.filePath(name)))
+        GTEST_SKIP() << "no shared media";
+    QTemporaryDir dir;
+    const QList<QStringList> runs = {
+        { "cut", media.filePath(name), "--out", dir.path(), "--suffix", "_fast" },
+        { "cut", media.filePath(name), "--out", dir.path(), "--suffix", "_re", "--clip", "0-1", "--recode" },
+    };
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ProcessResult r = runProcess(cli(), args, 120000);
+        ASSERT_GE(r.exitCode, 0) << "crashed or timed out: " << r.err.toStdString();
+        if (r.exitCode == 0) {
+            const QStringList outputs = r.out.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(outputs.size(), 1) << r.out.toStdString();
+            EXPECT_GT(QFileInfo(outputs[0]).size(), 0);
+            EXPECT_FALSE(ffprobe(outputs[0]).isEmpty()) << "unreadable output " << outputs[0].toStdString();
+            if (args.contains("--recode"))
+                EXPECT_TRUE(outputs[0].endsWith(".mp4"));
+        } else {
+            // A failure says why: the encoder's or the job's own text.
+            EXPECT_TRUE(r.err.contains("failed:") || r.err.contains("Error") || r.err.contains("--recode"))
+                << r.err.toStdString();
+        }
+    }
+}
+
+namespace {
+
+QStringList sharedSamples()
+{
+    QStringList names = QDir(sharedMediaDir()).entryList(QDir::Files);
+    names.removeAll("README.md");
+    if (names.isEmpty())
+        names << "none";
+    return names;
+}
+
+std::string sampleName(const ::testing::TestParamInfo<QString>& info)
+{
+    QString n = info.param;
+    return n.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Shared, CliCutSample, ::testing::ValuesIn(sharedSamples()), sampleName);
