@@ -43,6 +43,12 @@ TEST(CliCut, WholeSourceWithoutClipsAndUsageErrors)
     r = runProcess(cli(), { "cut", source, "--out", dir.path(), "--recode", "--format", "wmv", "--video-codec", "H.264" });
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Media Video 7, Media Video 8")) << r.err.toStdString();
+
+    // A stream without a duration is cut by bytes in the editor; the job refuses it.
+    r = runProcess(cli(), { "cut", fixture("h264_raw_320x240_25fps_2s.h264"), "--out", dir.path() });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("does not report its duration")) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 class CliCutSample : public ::testing::TestWithParam<QString> { };
