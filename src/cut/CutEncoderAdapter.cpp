@@ -6,31 +6,46 @@
 
 namespace cut {
 
-// The probe decoder's flag 0 is an exact seek (it decodes up to the position);
-// the lookup's first attempt wants a plain demuxer seek, which lands on a
-// keyframe, so it is asked for the keyframe at or before the position.
+// The encoder's probe decoder, reached on first use. Its flag 0 is an exact
+// seek (it decodes up to the position); the lookup's first attempt wants a
+// plain demuxer seek, which lands on a keyframe, so it is asked for the
+// keyframe at or before the position. Without a decoder every lookup fails
+// and the clips are read from their start.
 class CutEncoderAdapter::Probe : public IKeyframeProbe {
 public:
-    explicit Probe(media::TFFDecoder& decoder)
-        : m_decoder(decoder)
+    explicit Probe(media::TFFEncoder& encoder)
+        : m_encoder(encoder)
     {
     }
-    bool OpenFile(const QString& fileName) override { return m_decoder.OpenFile(fileName); }
+    bool OpenFile(const QString& fileName) override
+    {
+        try {
+            m_decoder = &m_encoder.Decoder();
+        } catch (const std::exception&) {
+            m_decoder = nullptr;
+        }
+        return m_decoder && m_decoder->OpenFile(fileName);
+    }
     bool Seek(int flags, std::int64_t position) override
     {
-        return m_decoder.Seek(flags == 0 ? SeekBackward : flags, position);
+        return m_decoder && m_decoder->Seek(flags == 0 ? SeekBackward : flags, position);
     }
-    bool DecodeNext() override { return m_decoder.DecodeNext(); }
-    std::int64_t FrameTime() const override { return m_decoder.FrameTime(); }
-    void CloseFile() override { m_decoder.CloseFile(); }
+    bool DecodeNext() override { return m_decoder && m_decoder->DecodeNext(); }
+    std::int64_t FrameTime() const override { return m_decoder ? m_decoder->FrameTime() : 0; }
+    void CloseFile() override
+    {
+        if (m_decoder)
+            m_decoder->CloseFile();
+    }
 
 private:
-    media::TFFDecoder& m_decoder;
+    media::TFFEncoder& m_encoder;
+    media::TFFDecoder* m_decoder = nullptr;
 };
 
 CutEncoderAdapter::CutEncoderAdapter(media::TFFEncoder& encoder)
     : m_encoder(encoder)
-    , m_probe(std::make_unique<Probe>(encoder.Decoder()))
+    , m_probe(std::make_unique<Probe>(encoder))
 {
 }
 

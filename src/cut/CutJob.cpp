@@ -37,23 +37,25 @@ QString ClipInputOptions(const TMyCutItem& clip, bool fastCut)
     return QStringLiteral(" -ss ") + SecondsText(start);
 }
 
-QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& s, int processorCount)
+QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& s, int processorCount, bool hasVideo)
 {
     QString o;
     auto add = [&o](const QString& item) { o += QLatin1Char(' ') + item; };
     if (s.FastCut) {
         add(QStringLiteral("-c copy"));
     } else {
-        add(QStringLiteral("-c:v ") + s.VideoEncoder);
-        add(QStringLiteral("-b:v ") + s.VideoBitrate + QLatin1Char('k'));
-        add(QStringLiteral("-r ") + s.FrameRate);
-        if (!s.FrameSize.isEmpty())
-            add(QStringLiteral("-s ") + s.FrameSize);
+        if (hasVideo) {
+            add(QStringLiteral("-c:v ") + s.VideoEncoder);
+            add(QStringLiteral("-b:v ") + s.VideoBitrate + QLatin1Char('k'));
+            add(QStringLiteral("-r ") + s.FrameRate);
+            if (!s.FrameSize.isEmpty())
+                add(QStringLiteral("-s ") + s.FrameSize);
+        }
         add(QStringLiteral("-ar ") + s.SampleRate);
         add(QStringLiteral("-b:a ") + s.AudioBitrate + QLatin1Char('k'));
         add(QStringLiteral("-c:a ") + s.AudioEncoder);
         add(QStringLiteral("-ac ") + s.Channels);
-        if (s.VideoEncoder == QLatin1String("libx264")) {
+        if (hasVideo && s.VideoEncoder == QLatin1String("libx264")) {
             if (processorCount > 1)
                 add(QStringLiteral("-threads ") + QString::number(processorCount));
             add(QStringLiteral("-pix_fmt yuv420p"));
@@ -195,7 +197,7 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         return {};
     }
-    if (m_encoder.SetOutput(task, output, ClipOutputOptions(clip, m_settings, m_system.ProcessorCount())) < 0) {
+    if (m_encoder.SetOutput(task, output, ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), m_source && m_source->FrameWidth() > 0)) < 0) {
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         m_encoder.RemoveTask(task);
         return {};

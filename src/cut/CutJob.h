@@ -41,8 +41,10 @@ QString SecondsText(std::int64_t microseconds);
 // " -ss <start>" of a clip: its StartTime when cutting fast, else its
 // KeyStartTime when one was found, else its StartTime.
 QString ClipInputOptions(const TMyCutItem& clip, bool fastCut);
-// The output options of a clip, each item preceded by one space.
-QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& settings, int processorCount);
+// The output options of a clip, each item preceded by one space. A source
+// without video gets no video items when re-encoded (nothing to encode).
+QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& settings, int processorCount,
+    bool hasVideo = true);
 // folder + base name + addition + counter (at least three digits) +
 // extension, the first counter from 1 whose file does not exist.
 QString NextOutputFileName(const QString& folder, const QString& baseName, const QString& addition,

@@ -13,6 +13,7 @@ namespace media {
 namespace {
 
 thread_local std::string* captured = nullptr;
+thread_local bool quietThread = false;
 
 void logCallback(void* avcl, int level, const char* fmt, va_list args)
 {
@@ -28,19 +29,26 @@ void logCallback(void* avcl, int level, const char* fmt, va_list args)
         if (!text.empty())
             *captured = text;
     }
+    if (quietThread && level > AV_LOG_ERROR)
+        return;
     av_log_default_callback(avcl, level, fmt, args);
 }
 
 } // namespace
 
-FFmpegErrorCapture::FFmpegErrorCapture() : previous_(captured)
+FFmpegErrorCapture::FFmpegErrorCapture(bool quiet) : previous_(captured), previousQuiet_(quietThread)
 {
+    quietThread = quiet;
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(logCallback); });
     captured = &text_;
 }
 
-FFmpegErrorCapture::~FFmpegErrorCapture() { captured = previous_; }
+FFmpegErrorCapture::~FFmpegErrorCapture()
+{
+    captured = previous_;
+    quietThread = previousQuiet_;
+}
 
 std::string FFmpegErrorCapture::Explain(const std::string& error) const
 {

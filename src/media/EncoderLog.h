@@ -9,7 +9,8 @@ namespace media {
 
 class FFmpegErrorCapture {
 public:
-    FFmpegErrorCapture();
+    // quiet: while it lives, messages below error level on this thread are dropped.
+    explicit FFmpegErrorCapture(bool quiet = false);
     ~FFmpegErrorCapture();
     FFmpegErrorCapture(const FFmpegErrorCapture&) = delete;
     FFmpegErrorCapture& operator=(const FFmpegErrorCapture&) = delete;
@@ -21,6 +22,7 @@ public:
 private:
     std::string text_;
     std::string* previous_;
+    bool previousQuiet_;
 };
 
 } // namespace media

@@ -78,8 +78,13 @@ int FileInputSource::Seek(int64_t timestampUs, int flags)
         return AVERROR(EINVAL);
     // As the ffmpeg command line seeks its inputs: land on a keyframe at or
     // before the target where the demuxer can.
-    if (flags & AVSEEK_FLAG_BYTE)
+    if (flags & AVSEEK_FLAG_BYTE) {
+        // Byte positions mean something only in streams made to be entered
+        // anywhere (MPEG-TS/PS); elsewhere they would confuse the demuxer.
+        if (!(context_->iformat->flags & AVFMT_TS_DISCONT))
+            return AVERROR(ENOSYS);
         return avformat_seek_file(context_.get(), -1, INT64_MIN, timestampUs, INT64_MAX, flags);
+    }
     const int64_t minTs = (flags & AVSEEK_FLAG_ANY) ? timestampUs : INT64_MIN;
     return avformat_seek_file(context_.get(), -1, minTs, timestampUs, timestampUs, flags);
 }

@@ -49,7 +49,8 @@ void InputReader::SeekTo(int64_t targetUs, int videoStream)
             const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
             ahead_.push_back(std::move(p));
             if (video) {
-                accepted = key && (t == AV_NOPTS_VALUE || av_rescale_q(t, tb, AV_TIME_BASE_Q) <= targetUs);
+                // From the start there is nothing earlier to find.
+                accepted = key && (pos == start || t == AV_NOPTS_VALUE || av_rescale_q(t, tb, AV_TIME_BASE_Q) <= targetUs);
                 break;
             }
         }

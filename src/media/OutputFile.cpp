@@ -154,6 +154,7 @@ std::string OutputFile::WritePacket(AVPacket* packet)
         return "writing failed: " + errorText(ret);
     if (io_ && io_->error < 0)
         return "writing failed: " + errorText(io_->error);
+    ++packets_;
     return {};
 }
 

@@ -55,12 +55,14 @@ public:
     std::string Finish();
     bool HeaderWritten() const { return headerWritten_; }
     int64_t BytesWritten() const;
+    int64_t PacketsWritten() const { return packets_; }
 
 private:
     OutputFormatPtr context_;
     AVIOContext* io_ = nullptr;
     bool headerWritten_ = false;
     bool finished_ = false;
+    int64_t packets_ = 0;
     QString fileName_;
 };
 

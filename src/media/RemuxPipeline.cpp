@@ -47,6 +47,10 @@ public:
         if (std::string e = out_.WriteHeader(); !e.empty())
             return e;
         seek();
+        const InputHeader& h = src_.Header();
+        if (h.Duration != AV_NOPTS_VALUE
+            && seekTarget_ >= (h.StartTime != AV_NOPTS_VALUE ? h.StartTime : 0) + h.Duration)
+            return {};  // the clip starts after the end: nothing to copy (the runner says so)
         PacketPtr packet = makePacket();
         while (!control_.StopRequested()) {
             control_.WaitWhilePaused();

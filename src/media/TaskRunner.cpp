@@ -5,6 +5,7 @@
 #include "media/TFFEncoder.h"
 #include "media/TranscodePipeline.h"
 
+#include <QFile>
 #include <QMetaObject>
 
 #include <chrono>
@@ -256,16 +257,21 @@ TTerminateInfo EncoderEngine::runTask(int index)
             const std::string finish = output.Finish();
             if (error.empty())
                 error = finish;
+            if (error.empty() && !stop_ && output.PacketsWritten() == 0)
+                error = "the clip holds no picture or sound (does it start after the end of the input?)";
         }
-        wrote = output.HeaderWritten();
+        wrote = output.HeaderWritten() && output.PacketsWritten() > 0;
         if (!error.empty())
             error = log.Explain(error);
     }
     task.Source->Close();
-    if (wrote)
+    if (wrote) {
         task.File.Close();
-    else
-        task.File.RemoveIfEmpty();
+    } else {
+        // Only a header: nothing worth keeping.
+        task.File.Close();
+        QFile::remove(task.File.FileName());
+    }
 
     const bool stopped = stop_;
     if (!error.empty() && !stopped) {

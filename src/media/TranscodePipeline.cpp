@@ -726,7 +726,7 @@ namespace {
 std::string tryEncoder(const AVCodec* codec, const AVOutputFormat* format,
                        const std::function<void(AVCodecContext&)>& setUp)
 {
-    FFmpegErrorCapture log;
+    FFmpegErrorCapture log(true);  // a trial: its banner and notes are noise
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         return errorText(AVERROR(ENOMEM));

@@ -4,7 +4,11 @@
 // that shows a caption or hint of its own has an entry in both packs.
 #include "core/LanguagePack.h"
 #include "core/TFrmMyEncode.h"
+#include "join/TFrmFastJoinQuery.h"
 #include "platform/IniFile.h"
+#include "platform/fakes/FakeFileDialogs.h"
+#include "platform/fakes/FakeMessageBoxes.h"
+#include "platform/fakes/FakeShell.h"
 #include "support/TestSupport.h"
 #include "ui/PanelProcess.h"
 
@@ -172,5 +176,16 @@ TEST(PackCoverage, EncodingSettingsDialog)
     core::TFrmMyEncode dialog;
     EXPECT_EQ(dialog.objectName(), "FrmMyEncode");
     // The combo boxes and size boxes are filled by the program.
+    expectPacksCoverWindow(&dialog);
+}
+
+TEST(PackCoverage, JoinOptionsDialog)
+{
+    core::CurrentLanguage().clear();
+    platform::FakeMessageBoxes boxes;
+    platform::FakeShell shell;
+    platform::FakeFileDialogs dialogs;
+    join::TFrmFastJoinQuery dialog(boxes, shell, dialogs);
+    EXPECT_EQ(dialog.objectName(), "FrmFastJoinQuery");
     expectPacksCoverWindow(&dialog);
 }

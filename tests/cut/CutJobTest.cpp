@@ -140,6 +140,8 @@ TEST(CutOptionStrings, ThreadsOnlyWithSeveralProcessors)
     EXPECT_EQ(cut::ClipOutputOptions(clip, s, 1),
         " -c:v libx264 -b:v 947k -r 25 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -pix_fmt yuv420p -t 2");
     EXPECT_EQ(cut::ClipInputOptions(clip, false), " -ss 0");
+    // A source without video: only the audio items.
+    EXPECT_EQ(cut::ClipOutputOptions(clip, s, 4, false), " -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -t 2");
 }
 
 TEST_F(JobFixture, CountersSkipFilesThatExist)

@@ -310,4 +310,22 @@ TEST(EncoderFailures, DamagedInputStillGivesAPlayableFile)
     EXPECT_TRUE(decodesCleanly(out, &log)) << log.toStdString();
 }
 
+TEST(EncoderFailures, ClipPastTheEndFailsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    media::TFFEncoder encoder;
+    ASSERT_EQ(addTask(encoder, fixture("enc_count_64x48_25fps_4s_beep2s.mp4"), " -ss 10", dir.filePath("re.mp4"),
+                      " -c:v libx264 -c:a libmp3lame -t 1"), "");
+    ASSERT_EQ(addTask(encoder, fixture("enc_count_64x48_25fps_4s_beep2s.mp4"), " -ss 10", dir.filePath("cp.mp4"),
+                      " -c copy -t 1"), "");
+    const RunLog run = runToEnd(encoder);
+    ASSERT_EQ(indices(run), (std::vector<int>{0, 1, -1}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(run.Terminates[i].Failed);
+        EXPECT_TRUE(run.Terminates[i].ErrorMessage.contains("no picture or sound"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("re.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cp.mp4")));
+}
+
 } // namespace
