@@ -1,3 +1,4 @@
+#include "core/LanguagePack.h"
 #include "core/Messages.h"
 #include "core/TFrmMyEncode.h"
 #include "cut/TFrmFastCutQuery.h"
@@ -226,4 +227,27 @@ TEST_F(QueryFixture, DestroyingTheDialogDestroysTheEncodingSettingsDialog)
     host.Destroy();
     EXPECT_EQ(host.Existing(), nullptr);
     EXPECT_EQ(core::EncodingSettingsDialog(), nullptr);
+}
+
+TEST(FastCutQueryLanguage, TakesTheCurrentPackAndFont)
+{
+    platform::FakeMessageBoxes boxes;
+    platform::FakeFileDialogs dialogs;
+    platform::FakeShell shell;
+    const QString saved = core::CurrentLanguage();
+    core::CurrentLanguage() = "Chinese";
+    {
+        TFrmFastCutQuery q(boxes, dialogs, shell);
+        EXPECT_EQ(q.windowTitle(), QString::fromUtf8("剪切"));
+        EXPECT_EQ(q.RBtnFastCut->text(), QString::fromUtf8("快速剪切"));
+        EXPECT_EQ(q.font().family(), QString::fromUtf8("微软雅黑"));
+        EXPECT_EQ(q.font().pointSize(), 9);
+    }
+    core::CurrentLanguage() = "English";
+    {
+        TFrmFastCutQuery q(boxes, dialogs, shell);
+        EXPECT_EQ(q.windowTitle(), "Cut");
+        EXPECT_EQ(q.font().family(), "Tahoma");
+    }
+    core::CurrentLanguage() = saved;
 }

@@ -414,7 +414,12 @@ TEST(JoinReaderReset, ResetWhileAWorkerReads)
         std::atomic<bool> resetDone{false};
         std::atomic<int> readsAfterReset{0};
         std::atomic<int> badAfterReset{0};
+        std::atomic<bool> workerDone{false};
         std::thread worker([&] {
+            struct Done {
+                std::atomic<bool>& flag;
+                ~Done() { flag = true; }
+            } done{workerDone};
             for (;;) {
                 const bool wasReset = resetDone.load();
                 media::PacketPtr p = media::makePacket();
@@ -435,7 +440,7 @@ TEST(JoinReaderReset, ResetWhileAWorkerReads)
             }
         });
         // Let the worker get going, by a different amount each round.
-        while (packets.load() < (round * 7) % 60)
+        while (packets.load() < (round * 7) % 60 && !workerDone)
             std::this_thread::yield();
         joiner.Reset();
         EXPECT_EQ(joiner.InputCount(), 0);
