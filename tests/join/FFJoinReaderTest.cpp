@@ -2,6 +2,7 @@
 // inputs, seeking, the end of inputs, identities, and reset while reading.
 #include "join/JoinerTestSupport.h"
 #include "media/TFFDecoderJoin.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -450,5 +451,45 @@ TEST(JoinReaderReset, ResetWhileAWorkerReads)
         EXPECT_EQ(badAfterReset.load(), 0);
         src.Close();
         EXPECT_FALSE(joiner.Locked());
+    }
+}
+
+// Audio that outlasts its file's stated duration (a program stream), or comes
+// several frames to a packet without times (ASF): the joined audio still never
+// runs backwards, and no input's audio spills into the next one's span.
+TEST(JoinReaderBoundaries, AudioNeverRunsBackwards)
+{
+    for (const char* name : {"mpg_mpeg1_mp2_programstream.mpg", "asf_msmpeg4v3_wmav2.asf"}) {
+        SCOPED_TRACE(name);
+        const QString file = testsupport::sharedMedia(name);
+        if (file.isEmpty())
+            GTEST_SKIP() << "shared sample missing";
+        join::TFFJoiner joiner;
+        ASSERT_EQ(joiner.AddFile(file), 0) << joiner.LastError().toStdString();
+        ASSERT_EQ(joiner.AddFile(Fixture("join_5s_64x48_5fps.mp4")), 1);
+        const int64_t span = joiner.Input(0)->FileStreamInfo().Duration;
+        join::FFJoinSource src(joiner.Identity());
+        ASSERT_EQ(src.ReadHeader(), 0);
+        int end = 0;
+        const std::vector<Pkt> pkts = ReadAll(src, joiner, &end);
+        EXPECT_EQ(end, AVERROR_EOF);
+        int64_t audioEnd = INT64_MIN;
+        int64_t lastVideo = INT64_MIN;
+        int audio = 0;
+        for (const Pkt& p : pkts) {
+            if (p.stream == src.AudioStreamIndex()) {
+                ++audio;
+                EXPECT_GE(p.pts, audioEnd);
+                audioEnd = p.pts + p.duration;
+                if (p.input == 0)
+                    EXPECT_LE(audioEnd, span);
+            } else {
+                EXPECT_GE(p.pts, lastVideo);
+                lastVideo = p.pts;
+                if (p.input == 0)
+                    EXPECT_LT(p.pts, span);
+            }
+        }
+        EXPECT_GT(audio, 10);
     }
 }
