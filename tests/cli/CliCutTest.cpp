@@ -50,3 +50,61 @@ TEST(CliCut, WholeSourceWithoutClipsAndUsageErrors)
     EXPECT_TRUE(r.err.contains("does not report its duration")) << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
+
+class CliCutSample : public ::testing::TestWithParam<QString> { };
+
+// Fast over the whole file, and one re-encoded second to MP4.
+TEST_P(CliCutSample, CutsOrFailsClearly)
+{
+    const QDir media(sharedMediaDir());
+    const QString name = GetParam();
+    if (!QFileInfo::exists(media.filePath(name)))
+        GTEST_SKIP() << "no shared media";
+    QTemporaryDir dir;
+    const QList<QStringList> runs = {
+        { "cut", media.filePath(name), "--out", dir.path(), "--suffix", "_fast" },
+        { "cut", media.filePath(name), "--out", dir.path(), "--suffix", "_re", "--clip", "0-1", "--recode" },
+    };
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ProcessResult r = runProcess(cli(), args, 120000);
+        ASSERT_GE(r.exitCode, 0) << "crashed or timed out: " << r.err.toStdString();
+        if (r.exitCode == 0) {
+            const QStringList outputs = r.out.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(outputs.size(), 1) << r.out.toStdString();
+            EXPECT_GT(QFileInfo(outputs[0]).size(), 0);
+            EXPECT_FALSE(ffprobe(outputs[0]).isEmpty()) << "unreadable output " << outputs[0].toStdString();
+            // Its first seconds decode without an error.
+            const ProcessResult d = runProcess("ffmpeg",
+                { "-v", "error", "-nostdin", "-t", "2", "-i", outputs[0], "-map", "0:v?", "-map", "0:a?", "-f", "null", "-" });
+            EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
+            if (args.contains("--recode"))
+                EXPECT_TRUE(outputs[0].endsWith(".mp4"));
+        } else {
+            // A failure says why: the encoder's or the job's own text.
+            EXPECT_TRUE(r.err.contains("failed:") || r.err.contains("Error") || r.err.contains("--recode"))
+                << r.err.toStdString();
+        }
+    }
+}
+
+namespace {
+
+QStringList sharedSamples()
+{
+    QStringList names = QDir(sharedMediaDir()).entryList(QDir::Files);
+    names.removeAll("README.md");
+    if (names.isEmpty())
+        names << "none";
+    return names;
+}
+
+std::string sampleName(const ::testing::TestParamInfo<QString>& info)
+{
+    QString n = info.param;
+    return n.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Shared, CliCutSample, ::testing::ValuesIn(sharedSamples()), sampleName);
