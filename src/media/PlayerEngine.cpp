@@ -1,6 +1,7 @@
 #include "media/PlayerEngine.h"
 
 #include "media/FFmpegPtr.h"
+#include "media/FrameImage.h"
 #include "media/TFFDecoder.h"
 
 extern "C" {
@@ -160,6 +161,12 @@ struct PlayerEngine::Impl {
     int targetSerial = 0;
     int64_t videoTarget = kNoTime;
     int64_t audioTarget = kNoTime;
+    // The serial's first packet is the file's first (frames without time stamps count from 0).
+    bool targetAtStart = true;
+    // Video packets read so far, to place frames without time stamps by their byte offset.
+    std::atomic<int64_t> videoBytesRead{0};
+    std::atomic<int64_t> videoPacketsRead{0};
+    int64_t frameMicros = 0;
     // Audio format decided by the player: 0 = not yet, -1 = no audio wanted.
     std::atomic<int> outRate{0};
     std::atomic<int> outChannels{0};
@@ -280,6 +287,8 @@ bool PlayerEngine::Impl::open(EngineOpenInfo& info, QString& error)
         const AVStream* st = raw->streams[videoIndex];
         videoTimeBase = st->time_base;
         rotation = streamRotation(st);
+        const AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+        frameMicros = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kMicro) : 40000;
         const bool sideways = rotation == 90 || rotation == 270;
         info.hasVideo = true;
         info.width = sideways ? st->codecpar->height : st->codecpar->width;
@@ -361,6 +370,8 @@ void PlayerEngine::Impl::readLoop()
         }
         const bool audioWanted = outRate.load() >= 0;
         if (packet->stream_index == videoIndex) {
+            videoBytesRead += packet->size;
+            ++videoPacketsRead;
             PacketPtr p = makePacket();
             av_packet_move_ref(p.get(), packet.get());
             videoQueue.push({std::move(p), readSerial});
@@ -406,6 +417,7 @@ bool PlayerEngine::Impl::handleRequest(const Request& r)
             std::lock_guard lock(requestMutex);
             targetSerial = r.serial;
             videoTarget = audioTarget = kNoTime;
+            targetAtStart = r.pos <= 0;
         }
         av_seek_frame(format.get(), -1, r.pos, AVSEEK_FLAG_BYTE);
         return false;
@@ -430,13 +442,17 @@ bool PlayerEngine::Impl::collectAndPush(const Request& r)
     int64_t target = pos;
     int64_t step = AV_TIME_BASE;
     bool reachedEnd = false;
+    size_t firstKey = SIZE_MAX;
     for (int attempt = 0; attempt < 8 && !aborted; ++attempt) {
         got.clear();
         keyAt = SIZE_MAX;
+        firstKey = SIZE_MAX;
         reachedEnd = false;
         if (!seekTo(target, fromStart))
             break;
         size_t bytes = 0;
+        size_t videoCount = 0;
+        bool sawTime = false;
         for (;;) {
             PacketPtr p = makePacket();
             if (av_read_frame(format.get(), p.get()) < 0) {
@@ -446,10 +462,15 @@ bool PlayerEngine::Impl::collectAndPush(const Request& r)
             const bool video = p->stream_index == videoIndex;
             if (p->stream_index != videoIndex && p->stream_index != audioIndex)
                 continue;
-            const int64_t pts = video ? videoMicro(p->pts) : kNoTime;
             const int64_t dts = video ? videoMicro(p->dts) : kNoTime;
+            // Some demuxers (AVI) give key packets a decoding time only.
+            const int64_t pts = video ? (p->pts != kNoTime ? videoMicro(p->pts) : dts) : kNoTime;
             const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
             bytes += p->size;
+            if (video) {
+                videoBytesRead += p->size;
+                ++videoPacketsRead;
+            }
             got.push_back(std::move(p));
             if (videoIndex < 0) {
                 // Audio only: start at the packet that reaches the target.
@@ -469,12 +490,18 @@ bool PlayerEngine::Impl::collectAndPush(const Request& r)
                     break;
                 }
             } else {
-                if (key && (pts == kNoTime || pts <= pos || (keyAt == SIZE_MAX && fromStart))) {
+                if (key && firstKey == SIZE_MAX)
+                    firstKey = got.size() - 1;
+                if (key && ((pts != kNoTime && pts <= pos) || keyAt == SIZE_MAX && (fromStart || pts == kNoTime))) {
                     keyAt = got.size() - 1;
                     keyPts = pts;
                 }
                 // Past the target: done, or landed too late to find its keyframe.
-                if (order != kNoTime && order > pos && (keyAt != SIZE_MAX || !fromStart))
+                // A stream without any time stamps gives no order: start at its first keyframe.
+                ++videoCount;
+                sawTime = sawTime || order != kNoTime;
+                if (order == kNoTime ? !sawTime && keyAt != SIZE_MAX && videoCount > 32
+                                     : order > pos && (keyAt != SIZE_MAX || !fromStart))
                     break;
             }
             // Never hold more than a generous group of pictures in memory.
@@ -488,11 +515,19 @@ bool PlayerEngine::Impl::collectAndPush(const Request& r)
         step *= 2;
         fromStart = target < 0;
     }
+    if (keyAt == SIZE_MAX && !nextKey) {
+        // No packet marked as a keyframe: start at the first video packet and
+        // let the decoder find where it can begin.
+        for (size_t i = 0; i < got.size() && keyAt == SIZE_MAX; ++i)
+            if (got[i]->stream_index == videoIndex || videoIndex < 0)
+                keyAt = i;
+    }
     {
         std::lock_guard lock(requestMutex);
         targetSerial = r.serial;
         videoTarget = exact ? pos : kNoTime;
         audioTarget = exact ? pos : keyPts;
+        targetAtStart = fromStart && keyAt == firstKey;
     }
     const bool audioWanted = outRate.load() >= 0;
     if (keyAt != SIZE_MAX) {
@@ -533,13 +568,24 @@ void PlayerEngine::Impl::videoLoop()
     int64_t target = kNoTime;
     bool drained = false;
     int64_t lastPts = kNoTime;
+    bool atStart = true;
 
     auto handle = [&](AVFrame* f) {
         if (serial != currentSerial())
             return;
         int64_t pts = videoMicro(f->best_effort_timestamp);
-        if (pts == kNoTime && lastPts != kNoTime && f->pkt_duration > 0)
-            pts = lastPts + av_rescale_q(f->pkt_duration, videoTimeBase, kMicro);
+        if (pts == kNoTime) {
+            // No time stamps (raw streams): count frames from the last known time,
+            // from 0 at the start, or place the frame by its byte offset.
+            const int64_t dur = f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, videoTimeBase, kMicro) : frameMicros;
+            const int64_t packets = videoPacketsRead.load(), bytes = videoBytesRead.load();
+            if (lastPts != kNoTime)
+                pts = lastPts + dur;
+            else if (atStart)
+                pts = 0;
+            else if (f->pkt_pos >= 0 && packets > 0 && bytes > 0)
+                pts = av_rescale(f->pkt_pos, packets, bytes) * dur;
+        }
         if (pts != kNoTime)
             lastPts = pts;
         if (target != kNoTime) {
@@ -577,6 +623,7 @@ void PlayerEngine::Impl::videoLoop()
             lastPts = kNoTime;
             std::lock_guard lock(requestMutex);
             target = targetSerial == serial ? videoTarget : kNoTime;
+            atStart = targetSerial == serial ? targetAtStart : false;
         }
         if (drained)
             continue;
@@ -625,26 +672,21 @@ void PlayerEngine::Impl::outputFrame(AVFrame* f, int64_t pts, int serial, SwsPtr
     int tw = dw, th = dh;
     const int pw = panelWidth.load(), ph = panelHeight.load();
     if (pw > 0 && ph > 0 && (dw > pw || dh > ph)) {
-        if (int64_t(dw) * ph > int64_t(dh) * pw) {
-            tw = pw;
-            th = std::max(1, int(std::lround(double(dh) * pw / dw)));
-        } else {
+        // The same rounding as QSize::scaled, so the picture fills the rectangle the panel draws it in.
+        const int64_t rw = int64_t(ph) * dw / dh;
+        if (rw <= pw) {
+            tw = std::max<int>(1, int(rw));
             th = ph;
-            tw = std::max(1, int(std::lround(double(dw) * ph / dh)));
+        } else {
+            tw = pw;
+            th = std::max<int>(1, int(int64_t(pw) * dh / dw));
         }
     }
     const int cw = sideways ? th : tw;
     const int ch = sideways ? tw : th;
-    sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), cw, ch,
-        AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!sws)
-        return;
-    QImage image(cw, ch, QImage::Format_RGB32);
+    QImage image = frameToImage(sws, f, cw, ch, SWS_BILINEAR);
     if (image.isNull())
         return;
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
     VideoFrame out;
     out.image = rotation ? image.transformed(QTransform().rotate(rotation)) : std::move(image);
     out.pts = pts;
@@ -839,11 +881,8 @@ int PlayerEngine::nextKeyframe(int64_t after) { return request(true, 0, after); 
 int PlayerEngine::request(bool nextKey, int flags, int64_t pos)
 {
     const int s = ++serial_;
-    {
-        std::lock_guard lock(d->requestMutex);
-        d->request = {nextKey ? Impl::Request::NextKey : Impl::Request::Seek, flags, pos, s};
-    }
-    d->requestCv.notify_all();
+    // Drop what is queued for the old position before the read thread hears of
+    // the new one: once it has, frames of the new serial may arrive at any time.
     {
         std::lock_guard lock(d->frameMutex);
         d->frames.clear();
@@ -856,6 +895,11 @@ int PlayerEngine::request(bool nextKey, int flags, int64_t pos)
         d->audioEnded = false;
     }
     d->ringCv.notify_all();
+    {
+        std::lock_guard lock(d->requestMutex);
+        d->request = {nextKey ? Impl::Request::NextKey : Impl::Request::Seek, flags, pos, s};
+    }
+    d->requestCv.notify_all();
     return s;
 }
 

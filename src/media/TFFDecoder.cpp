@@ -1,5 +1,7 @@
 #include "media/TFFDecoderImpl.h"
 
+#include "media/FrameImage.h"
+
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
@@ -55,6 +57,8 @@ void TFFDecoder::Impl::reset()
     startTime = 0;
     hasFrame = false;
     frameTime = AV_NOPTS_VALUE;
+    atStart = true;
+    videoBytesRead = videoPacketsRead = 0;
     inputEnded = false;
     flushSent = false;
     lastVideoTime = AV_NOPTS_VALUE;
@@ -93,8 +97,16 @@ int64_t TFFDecoder::Impl::durationOf(const AVFrame* f) const
 int64_t TFFDecoder::Impl::timeOf(const AVFrame* f)
 {
     int64_t t = toMicro(f->best_effort_timestamp);
-    if (t == AV_NOPTS_VALUE && lastVideoTime != AV_NOPTS_VALUE)
-        t = lastVideoTime + durationOf(f);
+    if (t == AV_NOPTS_VALUE) {
+        // No time stamps (raw streams): count frames from the last known time,
+        // from 0 at the start, or place the frame by its byte offset.
+        if (lastVideoTime != AV_NOPTS_VALUE)
+            t = lastVideoTime + durationOf(f);
+        else if (atStart)
+            t = 0;
+        else if (f->pkt_pos >= 0 && videoPacketsRead > 0 && videoBytesRead > 0)
+            t = av_rescale(f->pkt_pos, videoPacketsRead, videoBytesRead) * durationOf(f);
+    }
     if (t != AV_NOPTS_VALUE)
         lastVideoTime = t;
     return t;
@@ -108,6 +120,7 @@ void TFFDecoder::Impl::flushDecoder()
     inputEnded = false;
     flushSent = false;
     lastVideoTime = AV_NOPTS_VALUE;
+    atStart = false;
 }
 
 int TFFDecoder::Impl::decodeFrame(AVFrame* out)
@@ -139,12 +152,40 @@ int TFFDecoder::Impl::decodeFrame(AVFrame* out)
             continue;
         }
         if (packet->stream_index == videoIndex) {
+            videoBytesRead += packet->size;
+            ++videoPacketsRead;
             r = avcodec_send_packet(videoCodec.get(), packet.get());
             // A corrupt packet is skipped, as players do; the next keyframe recovers.
             (void)r;
         }
         av_packet_unref(packet.get());
     }
+}
+
+int TFFDecoder::Impl::land(int64_t target, bool fromStart)
+{
+    if (!fromStart) {
+        const int64_t ts = toTicks(target);
+        int r = av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD);
+        if (r < 0)
+            r = avformat_seek_file(format.get(), videoIndex, INT64_MIN, ts, ts, 0);
+        if (r >= 0) {
+            flushDecoder();
+            return 0;
+        }
+    }
+    // The start of the file: byte 0 is the surest way back where the demuxer
+    // allows it (a time search in an unindexed stream may land inside the first group).
+    int r = format->iformat->flags & AVFMT_NO_BYTE_SEEK ? -1 : av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (r < 0) {
+        const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+        r = avformat_seek_file(format.get(), -1, INT64_MIN, start, INT64_MAX, 0);
+    }
+    if (r < 0)
+        return r;
+    flushDecoder();
+    atStart = true;
+    return 1;
 }
 
 int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
@@ -156,27 +197,10 @@ int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
     int64_t target = pos;
     bool fromStart = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int r = -1;
-        if (!fromStart) {
-            const int64_t ts = toTicks(target);
-            r = av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD);
-            if (r < 0)
-                r = avformat_seek_file(format.get(), videoIndex, INT64_MIN, ts, ts, 0);
-            // Before the first keyframe: the start of the file.
-            fromStart = r < 0;
-        }
-        if (fromStart) {
-            // Byte 0 is the surest way back to the start where the demuxer allows it
-            // (a time search in an unindexed stream may land inside the first group).
-            r = format->iformat->flags & AVFMT_NO_BYTE_SEEK ? -1 : av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
-            if (r < 0) {
-                const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
-                r = avformat_seek_file(format.get(), -1, INT64_MIN, start, INT64_MAX, 0);
-            }
-            if (r < 0)
-                return r;
-        }
-        flushDecoder();
+        int r = land(target, fromStart);
+        if (r < 0)
+            return r;
+        fromStart = r == 1;
         first = makeFrame();
         r = decodeFrame(first.get());
         if (r < 0 && (r != AVERROR_EOF || fromStart))
@@ -190,7 +214,7 @@ int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
         }
         const int64_t t = timeOf(first.get());
         if (t == AV_NOPTS_VALUE || t <= pos || fromStart)
-            return refineKeyframe(pos, first);
+            return refineKeyframe(pos, first, target, fromStart);
         target -= step;
         step *= 2;
         fromStart = target < 0;
@@ -198,14 +222,15 @@ int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
     return 0;
 }
 
-int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first)
+int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first, int64_t landedAt, bool fromStart)
 {
-    // Demuxers without an index (MPEG-TS, PS) find a time by searching and may
-    // land a group or more early. Scan the packets up to pos for a later
-    // keyframe and, if there is one, go there by its byte offset.
-    const int64_t firstTime = toMicro(first->best_effort_timestamp);
-    const int64_t firstPos = first->pkt_pos;
-    if (format->iformat->flags & AVFMT_NO_BYTE_SEEK || firstTime == AV_NOPTS_VALUE || firstPos < 0 || pos < firstTime)
+    // Demuxers that find a time by searching byte positions (MPEG-TS and PS,
+    // raw streams) may land a group or more early. Scan the packets up to pos
+    // for a later keyframe and, if there is one, go there by its byte offset.
+    // Indexed demuxers land right, and their read position is their own.
+    const int64_t firstTime = lastVideoTime;
+    if (!(format->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) ||
+        format->iformat->flags & AVFMT_NO_BYTE_SEEK || firstTime == AV_NOPTS_VALUE || pos < firstTime)
         return 0;
     int64_t bestPos = -1;
     int64_t bestTime = firstTime;
@@ -224,30 +249,32 @@ int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first)
         if (dts != AV_NOPTS_VALUE && dts > pos)
             break;
     }
-    // The scan read past the frame already decoded: go back to the chosen keyframe.
-    const int64_t target = bestPos >= 0 ? bestPos : firstPos;
-    int r = av_seek_frame(format.get(), -1, target, AVSEEK_FLAG_BYTE);
-    if (r < 0)
-        return r;
-    flushDecoder();
-    FramePtr landed = makeFrame();
-    r = decodeFrame(landed.get());
-    if (r < 0)
-        return r;
-    const int64_t t = timeOf(landed.get());
-    if (t == AV_NOPTS_VALUE || t > pos) {
-        // The byte offset did not start a decodable frame; the earlier landing is still right.
-        r = av_seek_frame(format.get(), -1, firstPos, AVSEEK_FLAG_BYTE);
-        if (r < 0)
-            return r;
+    // The scan read past the frame already decoded: go to the later keyframe,
+    // a little before its offset so the demuxer finds its packet start.
+    if (bestPos >= 0 && av_seek_frame(format.get(), -1, std::max<int64_t>(0, bestPos - 1024), AVSEEK_FLAG_BYTE) >= 0) {
         flushDecoder();
-        landed = makeFrame();
-        r = decodeFrame(landed.get());
-        if (r < 0)
-            return r;
-        timeOf(landed.get());
+        for (int i = 0; i < 8; ++i) {
+            FramePtr landed = makeFrame();
+            if (decodeFrame(landed.get()) < 0)
+                break;
+            const int64_t t = timeOf(landed.get());
+            if (t == bestTime) {
+                first = std::move(landed);
+                return 0;
+            }
+            if (t == AV_NOPTS_VALUE || t > bestTime)
+                break;
+        }
     }
-    first = std::move(landed);
+    // Back to the first landing, the same way.
+    int r = land(landedAt, fromStart);
+    if (r < 0)
+        return r;
+    first = makeFrame();
+    r = decodeFrame(first.get());
+    if (r < 0)
+        return r;
+    timeOf(first.get());
     return 0;
 }
 
@@ -333,6 +360,7 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
         if (r < 0)
             return d->fail(QStringLiteral("Seeking to byte %1 in \"%2\"").arg(pos).arg(d->fileName), r);
         d->flushDecoder();
+        d->atStart = pos <= 0;
         return true;
     }
     if (flags & AVSEEK_FLAG_ANY) {
@@ -349,8 +377,10 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
     int r = d->seekKeyframe(pos, held);
     if (r < 0)
         return d->fail(QStringLiteral("Seeking to %1 µs in \"%2\"").arg(pos).arg(d->fileName), r);
+    // seekKeyframe timed the landed frame last.
+    int64_t heldTime = d->lastVideoTime;
     if (flags & AVSEEK_FLAG_BACKWARD) {
-        d->pending.push_back(std::move(held));
+        d->pending.emplace_back(std::move(held), heldTime);
         return true;
     }
     // Exact: the frame shown at pos is the last one starting at or before it.
@@ -361,13 +391,14 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
             break;
         const int64_t t = d->timeOf(next.get());
         if (t != AV_NOPTS_VALUE && t > pos) {
-            d->pending.push_back(std::move(held));
-            d->pending.push_back(std::move(next));
+            d->pending.emplace_back(std::move(held), heldTime);
+            d->pending.emplace_back(std::move(next), t);
             return true;
         }
         held = std::move(next);
+        heldTime = t;
     }
-    d->pending.push_back(std::move(held));
+    d->pending.emplace_back(std::move(held), heldTime);
     return true;
 }
 
@@ -380,11 +411,9 @@ bool TFFDecoder::DecodeNext()
         return d->fail(d->videoIndex < 0 ? QStringLiteral("Decoding \"%1\": the file has no video").arg(d->fileName)
                                          : d->videoCodecError);
     if (!d->pending.empty()) {
-        d->frame = std::move(d->pending.front());
+        d->frame = std::move(d->pending.front().first);
+        d->frameTime = d->pending.front().second;
         d->pending.pop_front();
-        d->frameTime = d->toMicro(d->frame->best_effort_timestamp);
-        if (d->frameTime == AV_NOPTS_VALUE)
-            d->frameTime = d->lastVideoTime;
         d->hasFrame = true;
         return true;
     }
@@ -412,21 +441,10 @@ bool TFFDecoder::CopyPicture(QImage& picture)
     const AVFrame* f = d->frame.get();
     if (f->width <= 0 || f->height <= 0 || f->format < 0)
         return d->fail(QStringLiteral("Copying the picture of \"%1\": the frame is empty").arg(d->fileName));
-    d->sws.reset(sws_getCachedContext(d->sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-        f->width, f->height, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!d->sws)
+    const QImage image = frameToImage(d->sws, f, f->width, f->height, SWS_BICUBIC);
+    if (image.isNull())
         return d->fail(QStringLiteral("Copying the picture of \"%1\": no conversion from %2")
                            .arg(d->fileName, QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)))));
-    // swscale's vector code may write past the end of the last row: give it
-    // spare rows (at least 256 bytes) and keep only the picture.
-    const int spareRows = 1 + 256 / (f->width * 4) + 1;
-    QImage image(f->width, f->height + spareRows, QImage::Format_RGB32);
-    if (image.isNull())
-        return d->fail(QStringLiteral("Copying the picture of \"%1\": out of memory").arg(d->fileName));
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(d->sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
-    image = image.copy(0, 0, f->width, f->height);
     picture = d->rotation ? image.transformed(QTransform().rotate(d->rotation)) : image;
     return true;
 }

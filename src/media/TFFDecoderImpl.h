@@ -30,10 +30,15 @@ struct TFFDecoder::Impl {
     bool hasFrame = false;
     int64_t frameTime = AV_NOPTS_VALUE;
     // Frames a seek decoded ahead, handed out by DecodeNext before decoding more.
-    std::deque<FramePtr> pending;
+    std::deque<std::pair<FramePtr, int64_t>> pending;
     bool inputEnded = false;
     bool flushSent = false;
     int64_t lastVideoTime = AV_NOPTS_VALUE;
+    // The next frame is the file's first: frames without time stamps count from 0.
+    bool atStart = true;
+    // Video packets read so far, to place frames without time stamps by their byte offset.
+    int64_t videoBytesRead = 0;
+    int64_t videoPacketsRead = 0;
 
     SwsPtr sws;
 
@@ -57,7 +62,10 @@ struct TFFDecoder::Impl {
     void flushDecoder();
     // Demuxer seek to the keyframe at or before pos (µs), then decodes the first frame.
     int seekKeyframe(int64_t pos, FramePtr& first);
-    int refineKeyframe(int64_t pos, FramePtr& first);
+    // Demuxer seek to the keyframe at or before target, or to the file's start
+    // (fromStart, or when that fails): 1 when at the start, 0, or an error.
+    int land(int64_t target, bool fromStart);
+    int refineKeyframe(int64_t pos, FramePtr& first, int64_t landedAt, bool fromStart);
 };
 
 } // namespace media

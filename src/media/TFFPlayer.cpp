@@ -212,7 +212,7 @@ void TFFPlayer::onOpened(int session, std::shared_ptr<OpenInfo> info)
         resetClock(0);
         emitState(paused_ ? psPause : psPlay);
     }
-    tick();
+    timer_->start(0);
 }
 
 void TFFPlayer::onOpenFailed(int session, QString message)
@@ -250,7 +250,7 @@ void TFFPlayer::Resume()
     if (audio_)
         audio_->resume();
     emitState(psResume);
-    tick();
+    timer_->start(0);
 }
 
 void TFFPlayer::TogglePause()
@@ -294,7 +294,8 @@ void TFFPlayer::StepFrame()
     } else {
         stepPending_ = true;
     }
-    tick();
+    // Shown from the event loop, so no report is raised inside this call.
+    timer_->start(0);
 }
 
 void TFFPlayer::SetMute(bool on)
@@ -437,7 +438,11 @@ void TFFPlayer::present()
                     return;
             }
             if (f.eof) {
-                if (!endReported_) {
+                // Nothing to show there (past the last frame, or nothing decodable):
+                // report where the picture stays, so a caller waiting for the
+                // seek's report gets one.
+                emit OnPosition2(position_, positionBytes_);
+                if (alive() && !endReported_) {
                     endReported_ = true;
                     emitState(psEnd);
                 }
