@@ -4,6 +4,7 @@
 // that shows a caption or hint of its own has an entry in both packs.
 #include "core/LanguagePack.h"
 #include "core/TFrmMyEncode.h"
+#include "cut/TFrmFastCutQuery.h"
 #include "join/TFrmFastJoinQuery.h"
 #include "platform/IniFile.h"
 #include "platform/fakes/FakeFileDialogs.h"
@@ -20,6 +21,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,7 +92,8 @@ QStringList captionKeysOf(QWidget* window, const QStringList& codeDriven)
             caption = group->title();
         else if (auto* action = qobject_cast<QAction*>(child))
             caption = action->isSeparator() ? QString() : action->text();
-        if (!caption.isEmpty())
+        // A glyph such as the folder button's "..." is no text to translate.
+        if (std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetter(); }))
             keys << name + ".Caption";
         const QString hint = child->property("toolTip").toString();
         if (!hint.isEmpty())
@@ -187,5 +191,16 @@ TEST(PackCoverage, JoinOptionsDialog)
     platform::FakeFileDialogs dialogs;
     join::TFrmFastJoinQuery dialog(boxes, shell, dialogs);
     EXPECT_EQ(dialog.objectName(), "FrmFastJoinQuery");
+    expectPacksCoverWindow(&dialog);
+}
+
+TEST(PackCoverage, CutOptionsDialog)
+{
+    core::CurrentLanguage().clear();
+    platform::FakeMessageBoxes boxes;
+    platform::FakeShell shell;
+    platform::FakeFileDialogs dialogs;
+    cut::TFrmFastCutQuery dialog(boxes, dialogs, shell);
+    EXPECT_EQ(dialog.objectName(), "FrmFastCutQuery");
     expectPacksCoverWindow(&dialog);
 }
