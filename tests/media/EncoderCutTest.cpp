@@ -83,6 +83,7 @@ TEST_P(CopyCut, StartsAtKeyframeEndsAtLimitKeepsAudioAligned)
 INSTANTIATE_TEST_SUITE_P(Encoder, CopyCut, ::testing::Values(
     CopyCase{"mp4_between_keyframes", kCount, ".mp4", " -ss 1.5", " -c copy -t 1.5", 25, 74},
     CopyCase{"mkv_between_keyframes", "enc_count_64x48_25fps_4s_beep2s.mkv", ".mkv", " -ss 1.5", " -c copy -t 1.5", 25, 74},
+    CopyCase{"mkv_upper_case_extension", "enc_count_64x48_25fps_4s_beep2s.mkv", ".MKV", " -ss 1.5", " -c copy -t 1.5", 25, 74},
     CopyCase{"mp4_on_keyframe", kCount, ".mp4", " -ss 1", " -c copy -t 2", 25, 74},
     CopyCase{"mp4_from_zero", kCount, ".mp4", " -ss 0", " -c copy -t 2.5", 0, 62}),
     [](const auto& info) { return std::string(info.param.Name); });
