@@ -38,12 +38,16 @@ double cpuSeconds(int who)
 
 bool waitFor(const std::function<bool()>& done, int guardMs = 60000)
 {
+    // Sleeps between events (a short timer guarantees a wake-up), so the
+    // waiting itself costs no CPU.
+    QTimer wake;
+    wake.start(2);
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > guardMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -239,12 +243,30 @@ int main(int argc, char** argv)
         const int before = shown;
         waitFor([&] { return lastPts >= 20000000; }, 60000);
         const double playCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+        if (qEnvironmentVariableIsSet("SNIPWELL_BENCH_THREADS")) {
+            // CPU per thread since the process started, for finding where time goes.
+            for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat("/proc/self/task/" + task + "/stat");
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray line = stat.readAll();
+                const int close = line.lastIndexOf(')');
+                const QList<QByteArray> f = line.mid(close + 2).split(' ');
+                const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+                std::printf("  thread %-16s %.2f s\n", name.constData(), (f.value(11).toLongLong() + f.value(12).toLongLong()) / 100.0);
+            }
+        }
         const double playWall = wall.nsecsElapsed() / 1e9;
         player.Pause();
-        const Cli cli = ffmpeg({"-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"});
+        // The machine is shared: the command line's best of three runs.
+        double cliCpu = 1e9;
+        for (int i = 0; i < 3; ++i)
+            cliCpu = std::min(cliCpu, ffmpeg({"-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"}).cpu);
+        // The same decoding paced to real time (-re), as playing is.
+        const Cli paced = ffmpeg({"-re", "-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"});
         std::printf("playback 20 s: player CPU %.2f s (%.1f s wall, %d frames shown of %d), ffmpeg decode-only CPU "
-                    "%.2f s, ratio %.2f\n",
-            playCpu, playWall, shown - before, 20 * kFps, cli.cpu, playCpu / cli.cpu);
+                    "%.2f s (best of 3), ratio %.2f; ffmpeg paced with -re %.2f s, ratio %.2f\n",
+            playCpu, playWall, shown - before, 20 * kFps, cliCpu, playCpu / cliCpu, paced.cpu, playCpu / paced.cpu);
         std::sort(offsets.begin(), offsets.end());
         if (!offsets.empty())
             std::printf("A/V offset while playing: median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",

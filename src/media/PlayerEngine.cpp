@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,9 @@ int streamRotation(const AVStream* st)
 }
 
 QString avText(int code) { return QString::fromStdString(errorText(code)); }
+
+// Names the calling thread, so profilers and debuggers tell the player's threads apart.
+void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 } // namespace
 
@@ -329,8 +333,16 @@ void PlayerEngine::Impl::readLoop()
     }
     if (aborted)
         return;
-    videoThread = videoIndex >= 0 ? std::thread([this] { videoLoop(); }) : std::thread();
-    audioThread = audioIndex >= 0 ? std::thread([this] { audioLoop(); }) : std::thread();
+    videoThread = videoIndex >= 0 ? std::thread([this] {
+        nameThread("snipwell-video");
+        videoLoop();
+    })
+                                  : std::thread();
+    audioThread = audioIndex >= 0 ? std::thread([this] {
+        nameThread("snipwell-audio");
+        audioLoop();
+    })
+                                  : std::thread();
     callbacks.opened(info);
 
     PacketPtr packet = makePacket();
@@ -684,7 +696,7 @@ void PlayerEngine::Impl::outputFrame(AVFrame* f, int64_t pts, int serial, SwsPtr
     }
     const int cw = sideways ? th : tw;
     const int ch = sideways ? tw : th;
-    QImage image = frameToImage(sws, f, cw, ch, SWS_BILINEAR);
+    QImage image = frameToImage(sws, f, cw, ch, SWS_FAST_BILINEAR);
     if (image.isNull())
         return;
     VideoFrame out;
@@ -871,7 +883,10 @@ PlayerEngine::~PlayerEngine()
 
 void PlayerEngine::start()
 {
-    d->readThread = std::thread([this] { d->readLoop(); });
+    d->readThread = std::thread([this] {
+        nameThread("snipwell-read");
+        d->readLoop();
+    });
 }
 
 int PlayerEngine::seek(int flags, int64_t pos) { return request(false, flags, pos); }

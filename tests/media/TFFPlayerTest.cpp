@@ -27,12 +27,16 @@ namespace {
 // Processes events until done() or the guard expires (a hang, not a timing check).
 bool waitFor(const std::function<bool()>& done, int guardMs = 20000)
 {
+    // Sleeps between events (a short timer guarantees a wake-up), so the
+    // waiting itself costs no CPU.
+    QTimer wake;
+    wake.start(2);
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > guardMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
