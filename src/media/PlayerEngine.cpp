@@ -2,6 +2,7 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/FrameImage.h"
+#include "media/FrameRate.h"
 #include "media/TFFDecoder.h"
 
 extern "C" {
@@ -291,7 +292,7 @@ bool PlayerEngine::Impl::open(EngineOpenInfo& info, QString& error)
         const AVStream* st = raw->streams[videoIndex];
         videoTimeBase = st->time_base;
         rotation = streamRotation(st);
-        const AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+        const AVRational rate = StreamFrameRate(st);
         frameMicros = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kMicro) : 40000;
         const bool sideways = rotation == 90 || rotation == 270;
         info.hasVideo = true;

@@ -1,6 +1,7 @@
 #include "media/TFFDecoderImpl.h"
 
 #include "media/FrameImage.h"
+#include "media/FrameRate.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -88,7 +89,7 @@ int64_t TFFDecoder::Impl::durationOf(const AVFrame* f) const
     const AVStream* st = videoStream();
     if (f->pkt_duration > 0)
         return av_rescale_q(f->pkt_duration, st->time_base, kMicro);
-    AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+    AVRational rate = StreamFrameRate(st);
     if (rate.num > 0 && rate.den > 0)
         return av_rescale_q(1, av_inv_q(rate), kMicro);
     return 0;
@@ -482,7 +483,7 @@ TVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const
     info.Height = sideways ? st->codecpar->width : st->codecpar->height;
     info.PixelFormat = st->codecpar->format;
     info.Rotation = rotation;
-    const AVRational rate = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+    const AVRational rate = StreamFrameRate(st);
     if (rate.num && rate.den) {
         info.FrameRateNum = rate.num;
         info.FrameRateDen = rate.den;

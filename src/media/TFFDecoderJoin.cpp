@@ -2,6 +2,7 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/TFFDecoderImpl.h"
+#include "media/FrameRate.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -259,9 +260,7 @@ struct JoinDecoder::State {
             vinfo.Width = turned ? st->codecpar->height : st->codecpar->width;
             vinfo.Height = turned ? st->codecpar->width : st->codecpar->height;
             vinfo.PixelFormat = st->codecpar->format;
-            AVRational r = st->avg_frame_rate;
-            if (r.num == 0 || r.den == 0)
-                r = st->r_frame_rate;
+            const AVRational r = StreamFrameRate(st);
             vinfo.FrameRateNum = r.num;
             vinfo.FrameRateDen = r.den;
         }

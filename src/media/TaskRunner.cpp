@@ -44,7 +44,9 @@ public:
     void Report(const ProgressSample& sample) override
     {
         const qint64 now = clock_.elapsed();
-        if (now - lastEvent_ < engine_.progressInterval_)
+        // The first sample of a task is reported at once, so even a short
+        // task shows where it stands; later ones are throttled.
+        if (lastEvent_ >= 0 && now - lastEvent_ < engine_.progressInterval_)
             return;
         lastEvent_ = now;
         TProgressInfo info;
@@ -67,7 +69,7 @@ private:
     const EncoderTask& task_;
     const OutputFile& output_;
     QElapsedTimer clock_;
-    qint64 lastEvent_ = 0;
+    qint64 lastEvent_ = -1;
     qint64 pausedMs_ = 0;
 };
 

@@ -140,9 +140,28 @@ TEST(TFFDecoderTest, InfoMatchesFfprobe)
             video.value("pix_fmt").toString());
         auto [an, ad] = parseRate(video.value("avg_frame_rate").toString());
         auto [rn, rd] = parseRate(video.value("r_frame_rate").toString());
-        const bool useAvg = an != 0 && ad != 0;
+        // The average rate, unless it is missing or above the base rate
+        // (a muxer's tick stored as the rate).
+        const bool baseKnown = rn > 0 && rd > 0;
+        const bool useAvg = an > 0 && ad > 0 && (!baseKnown || double(an) / ad <= 1.01 * rn / rd);
         EXPECT_EQ(info.FrameRateNum, useAvg ? an : rn);
         EXPECT_EQ(info.FrameRateDen, useAvg ? ad : rd);
+    }
+}
+
+// Some muxers store their millisecond tick as the average rate; the real
+// rate is the base rate then, or a re-encode would write 1000 frames/s.
+TEST(TFFDecoder, TickStoredAsAverageRateGivesTheBaseRate)
+{
+    for (const char* name : { "flv_h264_aac.flv", "mkv_h264_ac3_ass_3tracks.mkv" }) {
+        const QString file = testsupport::sharedMedia(name);
+        if (file.isEmpty())
+            GTEST_SKIP() << "no shared media";
+        media::TFFDecoder dec;
+        ASSERT_TRUE(dec.OpenFile(file)) << dec.LastErrorMessage().toStdString();
+        const media::TVideoStreamInfo info = dec.VideoStreamInfo(dec.VideoStreamIndex());
+        EXPECT_EQ(info.FrameRateNum, 60) << name;
+        EXPECT_EQ(info.FrameRateDen, 1) << name;
     }
 }
 

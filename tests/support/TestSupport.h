@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ostream>
+
+// Readable names for QString parameters in test output.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace testsupport {
 
 // Folder of the generated fixtures (tests/fixtures/make_fixtures.sh), no trailing separator.
