@@ -14,9 +14,6 @@
 
 using testsupport::fixture;
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 struct CliRun {

@@ -5,14 +5,12 @@
 #include "platform/MessageBoxes.h"
 #include "platform/FileDialogs.h"
 #include "platform/Shell.h"
+#include "support/TestSupport.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <ostream>
-
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace joinui_test {
 
