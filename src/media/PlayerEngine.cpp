@@ -2,7 +2,7 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/FrameImage.h"
-#include "media/FrameRate.h"
+#include "media/StreamTraits.h"
 #include "media/TFFDecoder.h"
 
 extern "C" {
@@ -108,20 +108,6 @@ struct AudioChunk {
     int serial = 0;
     bool eof = false;
 };
-
-int streamRotation(const AVStream* st)
-{
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-    if (!matrix)
-        return 0;
-    const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(ccw))
-        return 0;
-    double cw = std::fmod(-ccw, 360.0);
-    if (cw < 0)
-        cw += 360.0;
-    return (static_cast<int>(std::lround(cw / 90.0)) % 4) * 90;
-}
 
 QString avText(int code) { return QString::fromStdString(errorText(code)); }
 
@@ -291,7 +277,7 @@ bool PlayerEngine::Impl::open(EngineOpenInfo& info, QString& error)
     if (videoIndex >= 0) {
         const AVStream* st = raw->streams[videoIndex];
         videoTimeBase = st->time_base;
-        rotation = streamRotation(st);
+        rotation = StreamRotation(st);
         const AVRational rate = StreamFrameRate(st);
         frameMicros = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kMicro) : 40000;
         const bool sideways = rotation == 90 || rotation == 270;

@@ -1,7 +1,7 @@
 #include "media/TFFDecoderImpl.h"
 
 #include "media/FrameImage.h"
-#include "media/FrameRate.h"
+#include "media/StreamTraits.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -20,21 +20,6 @@ namespace {
 constexpr AVRational kMicro{1, AV_TIME_BASE};
 
 QString avText(int code) { return QString::fromStdString(errorText(code)); }
-
-// Clockwise rotation that makes the stream's pictures upright, in quarter turns of 90°.
-int streamRotation(const AVStream* st)
-{
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-    if (!matrix)
-        return 0;
-    const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(ccw))
-        return 0;
-    double cw = std::fmod(-ccw, 360.0);
-    if (cw < 0)
-        cw += 360.0;
-    return (static_cast<int>(std::lround(cw / 90.0)) % 4) * 90;
-}
 
 } // namespace
 
@@ -322,7 +307,7 @@ bool TFFDecoder::OpenFile(const QString& fileName, const QString& formatName)
     }
     if (d->videoIndex >= 0) {
         AVStream* st = raw->streams[d->videoIndex];
-        d->rotation = streamRotation(st);
+        d->rotation = StreamRotation(st);
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec) {
             d->videoCodecError = QStringLiteral("No decoder for the video of \"%1\" (%2)")
@@ -475,7 +460,7 @@ TVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const
     const AVStream* st = d->format->streams[streamIndex];
     if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         return info;
-    const int rotation = streamIndex == d->videoIndex ? d->rotation : streamRotation(st);
+    const int rotation = streamIndex == d->videoIndex ? d->rotation : StreamRotation(st);
     info.CodedWidth = st->codecpar->width;
     info.CodedHeight = st->codecpar->height;
     const bool sideways = rotation == 90 || rotation == 270;

@@ -2,7 +2,7 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/TFFDecoderImpl.h"
-#include "media/FrameRate.h"
+#include "media/StreamTraits.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -20,26 +20,6 @@ namespace media {
 namespace {
 
 QString err(int code) { return QString::fromStdString(errorText(code)); }
-
-// Clockwise quarter turns needed to show the stream upright, as the command line reads it.
-int streamRotation(const AVStream* st)
-{
-    size_t size = 0;
-    const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!m || size < 9 * sizeof(int32_t))
-        return 0;
-    double theta = -std::round(av_display_rotation_get(reinterpret_cast<const int32_t*>(m)));
-    if (std::isnan(theta))
-        return 0;
-    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
-    if (std::fabs(theta - 90) < 1)
-        return 90;
-    if (std::fabs(theta - 180) < 1)
-        return 180;
-    if (std::fabs(theta - 270) < 1)
-        return 270;
-    return 0;
-}
 
 struct ChannelLayout {
     AVChannelLayout v{};
@@ -255,7 +235,7 @@ struct JoinDecoder::State {
         }
         if (videoIndex >= 0) {
             const AVStream* st = raw->streams[videoIndex];
-            rotation = streamRotation(st);
+            rotation = StreamRotation(st);
             const bool turned = rotation == 90 || rotation == 270;
             vinfo.Width = turned ? st->codecpar->height : st->codecpar->width;
             vinfo.Height = turned ? st->codecpar->width : st->codecpar->height;
