@@ -491,7 +491,7 @@ bool PlayerEngine::Impl::collectAndPush(const Request& r)
             } else {
                 if (key && firstKey == SIZE_MAX)
                     firstKey = got.size() - 1;
-                if (key && ((pts != kNoTime && pts <= pos) || keyAt == SIZE_MAX && (fromStart || pts == kNoTime))) {
+                if (key && ((pts != kNoTime && pts <= pos) || (keyAt == SIZE_MAX && (fromStart || pts == kNoTime)))) {
                     keyAt = got.size() - 1;
                     keyPts = pts;
                 }

@@ -382,7 +382,11 @@ struct JoinDecoder::State {
                 videoEnd = true;
                 if (graph && !graphFlushed) {
                     graphFlushed = true;
-                    av_buffersrc_add_frame(src, nullptr);
+                    ret = av_buffersrc_add_frame(src, nullptr);
+                    if (ret < 0) {
+                        lastMessage = QStringLiteral("Could not flush the video filters of %1: %2").arg(fileName, err(ret));
+                        return ret;
+                    }
                     continue;
                 }
                 return 0;
