@@ -9,8 +9,7 @@
 #include "cut/CutSegmentList.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Shell.h"
+#include "platform/ConsoleFrontEnd.h"
 #include "platform/SystemInfo.h"
 #include "ui/PanelProcess.h"
 
@@ -23,35 +22,6 @@
 namespace cut {
 
 namespace {
-
-// Boxes become lines on stderr; a question is answered No.
-class ConsoleBoxes : public platform::IMessageBoxes {
-public:
-    explicit ConsoleBoxes(QTextStream& err)
-        : m_err(err)
-    {
-    }
-    bool Show(QWidget*, platform::MessageKind kind, const QString&, const QString& text) override
-    {
-        m_err << text << Qt::endl;
-        if (kind != platform::MessageKind::Information && kind != platform::MessageKind::Question)
-            ++Problems;
-        ++Shown;
-        return false;
-    }
-    int Shown = 0;
-    int Problems = 0;
-
-private:
-    QTextStream& m_err;
-};
-
-class NoShell : public platform::IShell {
-public:
-    bool OpenFolder(const QString&) override { return false; }
-    bool ShowFileInFileManager(const QString&) override { return false; }
-    bool OpenUrl(const QUrl&) override { return false; }
-};
 
 // The progress panel as lines on stderr.
 class ConsolePanel : public ui::IProgressPanel {
@@ -355,9 +325,9 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
 
-    ConsoleBoxes boxes(err);
+    platform::ConsoleMessageBoxes boxes(err);
     ConsolePanel panel(err);
-    NoShell shell;
+    platform::NullShell shell;
     platform::SystemInfo system;
     CutSegmentList list(boxes);
     list.OpenSource(length, byteMode);

@@ -13,8 +13,7 @@
 #include "media/TFFDecoder.h"
 #include "media/TFFDecoderJoin.h"
 #include "media/TFFEncoder.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Shell.h"
+#include "platform/ConsoleFrontEnd.h"
 #include "platform/SystemInfo.h"
 #include "ui/PanelProcess.h"
 
@@ -26,29 +25,6 @@
 namespace join {
 
 namespace {
-
-// Boxes become lines on stderr; a question is answered No.
-class ConsoleBoxes : public platform::IMessageBoxes {
-public:
-    explicit ConsoleBoxes(QTextStream& err) : err_(err) {}
-    bool Show(QWidget*, platform::MessageKind kind, const QString&, const QString& text) override
-    {
-        err_ << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
-        ++Shown;
-        return kind != platform::MessageKind::Question;
-    }
-    int Shown = 0;
-
-private:
-    QTextStream& err_;
-};
-
-class NoShell : public platform::IShell {
-public:
-    bool OpenFolder(const QString&) override { return false; }
-    bool ShowFileInFileManager(const QString&) override { return false; }
-    bool OpenUrl(const QUrl&) override { return false; }
-};
 
 // The progress panel as lines on stderr, at most one per percent.
 class ConsolePanel : public ui::IProgressPanel {
@@ -230,7 +206,7 @@ int RunJoinCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     RegisterJoinFormat();
 
-    ConsoleBoxes boxes(err);
+    platform::ConsoleMessageBoxes boxes(err);
     media::TFFDecoder decoder;
     TFFDecoderProbe probe(decoder);
     TMyJoinItems list(probe, boxes);
@@ -251,7 +227,7 @@ int RunJoinCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     TFFJoinerControl joinerControl(joiner);
     CommandLineJoinOptions options(line, err);
     ConsolePanel panel(err);
-    NoShell shell;
+    platform::NullShell shell;
     IJoinHost host;
     platform::SystemInfo system;
     TJoinJob job(list, encoder, joinerControl, options, panel, host, boxes, shell, system);
