@@ -1,6 +1,7 @@
 #include "media/TFFDecoderImpl.h"
 
 #include "media/FrameImage.h"
+#include "media/MediaDuration.h"
 #include "media/StreamTraits.h"
 
 extern "C" {
@@ -41,6 +42,7 @@ void TFFDecoder::Impl::reset()
     videoCodecError.clear();
     rotation = 0;
     startTime = 0;
+    duration = AV_NOPTS_VALUE;
     hasFrame = false;
     frameTime = AV_NOPTS_VALUE;
     atStart = true;
@@ -297,6 +299,7 @@ bool TFFDecoder::OpenFile(const QString& fileName, const QString& formatName)
     d->fileName = fileName;
     d->forcedFormat = formatName;
     d->startTime = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
+    d->duration = ReliableDuration(raw);
 
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* st = raw->streams[i];
@@ -480,8 +483,8 @@ TFileStreamInfo TFFDecoder::FileStreamInfo() const
 {
     TFileStreamInfo info;
     info.FileName = d->fileName;
-    if (d->format && d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
-        info.Duration = d->format->duration;
+    if (d->format && d->duration != AV_NOPTS_VALUE && d->duration > 0)
+        info.Duration = d->duration;
     return info;
 }
 

@@ -23,6 +23,8 @@ struct TFFDecoder::Impl {
     int rotation = 0;
     // Container start time in µs (0 when unknown): times are reported relative to it.
     int64_t startTime = 0;
+    // µs from startTime to the last time stamp, AV_NOPTS_VALUE when unknown.
+    int64_t duration = AV_NOPTS_VALUE;
 
     PacketPtr packet;
     // The frame last returned by DecodeNext; valid while hasFrame.

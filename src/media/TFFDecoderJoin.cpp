@@ -1,8 +1,9 @@
 #include "media/TFFDecoderJoin.h"
 
 #include "media/FFmpegPtr.h"
-#include "media/TFFDecoderImpl.h"
+#include "media/MediaDuration.h"
 #include "media/StreamTraits.h"
+#include "media/TFFDecoderImpl.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -47,6 +48,10 @@ struct JoinDecoder::State {
     CodecContextPtr vdec;
     CodecContextPtr adec;
     JoinFileInfo finfo;
+    // The duration measured for measuredFile: a reopen of the same file (how
+    // the joiner seeks) need not read its end again.
+    QString measuredFile;
+    int64_t measuredDuration = AV_NOPTS_VALUE;
     JoinVideoInfo vinfo;
     JoinAudioInfo ainfo;
 
@@ -196,7 +201,11 @@ struct JoinDecoder::State {
         }
         fileStart = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
         finfo.FileName = fileName;
-        finfo.Duration = raw->duration > 0 ? raw->duration : AV_NOPTS_VALUE;
+        if (measuredFile != fileName) {
+            measuredDuration = ReliableDuration(raw);
+            measuredFile = fileName;
+        }
+        finfo.Duration = measuredDuration;
 
         QString why;
         for (unsigned i = 0; i < raw->nb_streams; ++i) {

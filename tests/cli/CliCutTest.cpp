@@ -51,6 +51,34 @@ TEST(CliCut, WholeSourceWithoutClipsAndUsageErrors)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// A browser recording states no duration and a fragmented MP4 an all-ones
+// one; both carry time stamps, so both are cut: whole by stream copy, and one
+// clip re-encoded.
+TEST(CliCut, SourcesWithoutATrueDurationAreCut)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+    };
+    for (const Case& c : {Case{"noduration_vp8_opus_3s.webm", 3.0}, Case{"fragmented_allones_duration_1s.mp4", 1.0}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString source = fixture(c.name);
+        ProcessResult r = runProcess(cli(), {"cut", source, "--out", dir.path(), "--suffix", "_fast"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList outputs = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(outputs.size(), 1) << r.out.toStdString();
+        EXPECT_NEAR(probeDuration(ffprobe(outputs[0])), c.seconds, 0.15);
+
+        r = runProcess(cli(), {"cut", source, "--out", dir.path(), "--suffix", "_re", "--recode", "--clip",
+                                  QString::number(c.seconds / 2) + "-" + QString::number(c.seconds)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        outputs = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(outputs.size(), 1) << r.out.toStdString();
+        EXPECT_NEAR(probeDuration(ffprobe(outputs[0])), c.seconds / 2, 0.1);
+    }
+}
+
 class CliCutSample : public ::testing::TestWithParam<QString> { };
 
 // Fast over the whole file, and one re-encoded second to MP4.

@@ -96,6 +96,25 @@ QStringList probeFiles()
     return files;
 }
 
+// End of the last audio or video packet in seconds from the file's start, by ffprobe.
+double lastPacketEnd(const QString& file)
+{
+    const ProcessResult r = runProcess("ffprobe", {"-v", "error", "-show_entries",
+        "packet=codec_type,pts_time,dts_time,duration_time:format=start_time", "-of", "json", file});
+    const QJsonObject probe = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    double end = -1;
+    for (const QJsonValue& v : probe.value("packets").toArray()) {
+        const QJsonObject p = v.toObject();
+        if (p.value("codec_type") != "video" && p.value("codec_type") != "audio")
+            continue;
+        const QString t = p.value(p.contains("pts_time") ? "pts_time" : "dts_time").toString();
+        if (!t.isEmpty())
+            end = std::max(end, t.toDouble() + p.value("duration_time").toString().toDouble());
+    }
+    EXPECT_GT(end, 0) << "no packet times from ffprobe for " << file.toStdString();
+    return end - probe.value("format").toObject().value("start_time").toString().toDouble();
+}
+
 } // namespace
 
 // Every sample and fixture: the probe values agree with ffprobe's.
@@ -259,6 +278,31 @@ TEST(TFFDecoderTest, ByteSeekWithoutDuration)
     ASSERT_TRUE(dec.Seek(AVSEEK_FLAG_BYTE, 0));
     ASSERT_TRUE(dec.DecodeNext());
     EXPECT_EQ(pictureHash(dec), frames[0].hash);
+}
+
+// Where the container states no duration (a recording written to a pipe) or
+// a false one (an all-ones fragmented MP4 header), the duration is where the
+// last packet ends, as the time stamps tell; the file still reads from its
+// first frame and seeks near its end.
+TEST(TFFDecoderTest, DurationFromTimeStampsWhenStatedIsMissingOrFalse)
+{
+    for (const QString& name : {QStringLiteral("noduration_vp8_opus_3s.webm"), QStringLiteral("noduration_h264_aac_2s.mkv"),
+             QStringLiteral("fragmented_allones_duration_1s.mp4")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = fixture(name);
+        const std::vector<DecodedFrame> frames = decodeAll(file);
+        ASSERT_GT(frames.size(), 20u);
+        TFFDecoder dec;
+        ASSERT_TRUE(dec.OpenFile(file)) << dec.LastErrorMessage().toStdString();
+        EXPECT_NEAR(double(dec.FileStreamInfo().Duration), lastPacketEnd(file) * 1e6, 2000.0);
+        ASSERT_TRUE(dec.DecodeNext());
+        EXPECT_EQ(dec.FrameTime(), frames[0].time);
+        EXPECT_EQ(pictureHash(dec), frames[0].hash);
+        const int64_t nearEnd = dec.FileStreamInfo().Duration - 100000;
+        ASSERT_TRUE(dec.Seek(0, nearEnd)) << dec.LastErrorMessage().toStdString();
+        ASSERT_TRUE(dec.DecodeNext());
+        EXPECT_EQ(pictureHash(dec), frames[frameAt(frames, nearEnd)].hash);
+    }
 }
 
 // Rotated sources come out upright, pixel for pixel as the command line
