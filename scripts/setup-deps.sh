@@ -9,6 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev googletest
   ffmpeg fonts-dejavu-core fonts-noto-cjk
+  desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

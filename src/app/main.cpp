@@ -1,6 +1,7 @@
 // Snipwell entry point. Until the mode launcher exists, the program opens the
 // encoding settings dialog for a 640x480, 25 frames/s source and, after OK,
 // prints the format and the two summaries, one per line.
+#include "app/CommandLine.h"
 #include "core/EncodingSettings.h"
 #include "core/LanguagePack.h"
 #include "core/Options.h"
@@ -10,8 +11,30 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // --help and --version need no display, so they are answered before Qt starts.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const app::CommandLine line = app::ParseCommandLine(args);
+    switch (line.action) {
+    case app::CommandLine::Action::Help:
+        std::fputs(app::UsageText(QStringLiteral("snipwell")).toLocal8Bit().constData(), stdout);
+        return 0;
+    case app::CommandLine::Action::Version:
+        std::printf("%s\n", app::VersionText().toLocal8Bit().constData());
+        return 0;
+    case app::CommandLine::Action::Error:
+        std::fprintf(stderr, "snipwell: %s\n%s", line.error.toLocal8Bit().constData(),
+                     "Try 'snipwell --help'.\n");
+        return 2;
+    default:
+        break;
+    }
+
     QApplication app(argc, argv);
     core::RegisterFontSubstitutions();
     core::SetAppFolder(QString()); // the executable's folder

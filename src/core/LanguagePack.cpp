@@ -1,5 +1,6 @@
 #include "core/LanguagePack.h"
 
+#include "core/AppPaths.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "platform/IniFile.h"
@@ -282,7 +283,7 @@ QString& CurrentLanguage()
 
 QString LanguagesFolder()
 {
-    return AppFolder() + QStringLiteral("Languages") + QDir::separator();
+    return DataFolder() + QStringLiteral("Languages") + QDir::separator();
 }
 
 QString PackPath(const QString& name, const QString& folder)

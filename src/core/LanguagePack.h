@@ -32,7 +32,7 @@ struct MessageTexts;
 // Name of the language in effect; empty until the first switch.
 QString& CurrentLanguage();
 
-// AppFolder() + "Languages" + separator.
+// DataFolder() + "Languages" + separator.
 QString LanguagesFolder();
 // <folder>/<name>.isl and <folder>/<name>.bmp (folder defaults to LanguagesFolder()).
 QString PackPath(const QString& name, const QString& folder = {});

@@ -1,9 +1,10 @@
 #include "core/Options.h"
 
-#include "core/TimeText.h"
+#include "core/AppPaths.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -17,11 +18,18 @@ const QString kOutputFolderKey = QStringLiteral("OutputFolder");
 const QString kFileNameAdditionKey = QStringLiteral("FileNameAddition");
 const QString kOpenPathKey = QStringLiteral("OpenPath");
 
+// The configuration folder may not exist before the first write; a failure to
+// create it shows up as the write's own error.
+void ensureFolder(const QString& filePath)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+}
+
 } // namespace
 
 QString OptionsPath()
 {
-    return AppFolder() + QStringLiteral("Options.ini");
+    return ConfigFolder() + QStringLiteral("Options.ini");
 }
 
 QString DefaultFolder()
@@ -54,6 +62,7 @@ QString OptionsFile::ReadLanguage() const
 
 bool OptionsFile::WriteLanguage(const QString& name, QString* error) const
 {
+    ensureFolder(path_);
     platform::IniFile ini(path_);
     const bool ok = ini.WriteString(kLanguageSection, kDefaultKey, name);
     if (!ok && error)
@@ -84,6 +93,7 @@ EditorOptions OptionsFile::ReadEditor(EditorKind kind) const
 
 bool OptionsFile::WriteEditor(EditorKind kind, const EditorOptions& options, QString* error) const
 {
+    ensureFolder(path_);
     platform::IniFile ini(path_);
     const bool ok = ini.WriteStrings(EditorSectionName(kind),
                                      {{kOutputFolderKey, options.OutputFolder},

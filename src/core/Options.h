@@ -1,4 +1,4 @@
-// Options.ini beside the executable: the language in effect (section
+// Options.ini (beside the executable, or in the user's configuration folder): the language in effect (section
 // "LANGUAGE") and, per editor, the output folder, the output name suffix and
 // the folder the open-file dialog starts in (sections "CUT" and "JOIN").
 // The file is read when a window is created and written when it closes; a
@@ -10,7 +10,7 @@
 
 namespace core {
 
-// AppFolder() + "Options.ini".
+// ConfigFolder() + "Options.ini".
 QString OptionsPath();
 // The folder the defaults point at: the user's home with a trailing separator.
 QString DefaultFolder();
