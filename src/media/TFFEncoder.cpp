@@ -209,6 +209,7 @@ void TFFEncoder::StartTask(int tasksAtATime)
 void TFFEncoder::Pause() { engine_->Pause(); }
 void TFFEncoder::Resume() { engine_->Resume(); }
 bool TFFEncoder::Paused() const { return engine_->Paused(); }
+bool TFFEncoder::Held() const { return engine_->Held(); }
 bool TFFEncoder::Running() const { return engine_->Running(); }
 void TFFEncoder::Stop(bool wait) { engine_->Stop(wait); }
 

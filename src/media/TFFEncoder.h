@@ -108,6 +108,9 @@ public:
     virtual void Pause();
     virtual void Resume();
     virtual bool Paused() const;
+    // True while the worker waits at its pause point: from then until Resume
+    // nothing is read, written or reported.
+    bool Held() const;
     // True from StartTask until the final OnTerminate has been delivered.
     virtual bool Running() const;
     // Interrupts the running task and ends the others without running them.

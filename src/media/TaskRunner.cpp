@@ -36,7 +36,9 @@ public:
         pausedFor.start();
         {
             std::unique_lock lock(engine_.mutex_);
+            engine_.held_ = true;
             engine_.cv_.wait(lock, [&] { return !engine_.paused_ || engine_.stop_; });
+            engine_.held_ = false;
         }
         pausedMs_ += pausedFor.elapsed();
     }

@@ -41,6 +41,7 @@ public:
     void Pause();
     void Resume();
     bool Paused() const { return paused_; }
+    bool Held() const { return held_; }
     bool Running() const { return running_; }
     void Stop(bool wait);
     // Stops without delivering anything (the owner is going away).
@@ -76,6 +77,7 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> held_{false};        // the worker waits in WaitWhilePaused
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Queued> queue_;             // (mutex)

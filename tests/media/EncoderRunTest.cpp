@@ -110,29 +110,37 @@ TEST(EncoderRun, PauseHoldsTheWorkAndResumeFinishesIt)
     media::TFFEncoder encoder;
     encoder.SetProgressInterval(0);  // a working encoder reports after every packet
     addTasks(encoder, dir, 1, kSlow);
-    bool paused = false;
-    int events = 0, eventsAtQuietStart = -1, eventsAtQuietEnd = -1;
+    bool paused = false, held = false, resumed = false;
+    int eventsWhileHeld = 0;
     int64_t framesAtPause = 0;
+    QTimer watch;
     const RunLog run = runToEnd(encoder, [&](const media::TProgressInfo& p) {
-        ++events;
+        if (held && !resumed)
+            ++eventsWhileHeld;
         if (paused || p.FrameCount <= 10)
             return;
         paused = true;
         encoder.Pause();
         EXPECT_TRUE(encoder.Paused());
         framesAtPause = p.FrameCount;
-        // Give the worker time to reach its pause point, then watch a quiet window.
-        QTimer::singleShot(400, [&] {
-            eventsAtQuietStart = events;
-            QTimer::singleShot(800, [&] {
-                eventsAtQuietEnd = events;
+        // Once the worker is held, it stays so (no event, no frame) until Resume.
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!encoder.Held())
+                return;
+            watch.stop();
+            held = true;
+            QTimer::singleShot(100, [&] {
+                EXPECT_TRUE(encoder.Held());
+                resumed = true;
                 encoder.Resume();
             });
         });
+        watch.start(5);
     });
-    ASSERT_GE(eventsAtQuietStart, 0);
-    EXPECT_EQ(eventsAtQuietEnd, eventsAtQuietStart);
+    ASSERT_TRUE(held) << "the worker never reached its pause point";
+    EXPECT_EQ(eventsWhileHeld, 0);
     EXPECT_FALSE(encoder.Paused());
+    EXPECT_FALSE(encoder.Held());
     ASSERT_EQ(run.Terminates.size(), 2u);
     EXPECT_TRUE(run.Terminates[0].Completed);
     EXPECT_GT(run.Progress.back().FrameCount, framesAtPause);
@@ -175,9 +183,16 @@ TEST(EncoderRun, StopWithWaitDeliversPendingEventsBeforeReturning)
     QObject::connect(&encoder, &media::TFFEncoder::OnTerminate, [&](const media::TTerminateInfo& t) {
         seen.push_back(t.TaskIndex);
     });
+    // Let the worker get going: after the first progress event it soon blocks
+    // on the next one, undelivered while nobody runs an event loop.
+    QEventLoop loop;
+    QObject::connect(&encoder, &media::TFFEncoder::OnProgress, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     encoder.StartTask(1);
-    // Let the worker get going and block on an undelivered progress event.
-    QTest::qWait(300);
+    loop.exec();
+    QObject::disconnect(&encoder, nullptr, &loop, nullptr);
+    ASSERT_TRUE(encoder.Running());
+    ASSERT_TRUE(seen.empty());
     encoder.Stop(true);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, -1}));
     EXPECT_FALSE(encoder.Running());
