@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev googletest
   ffmpeg fonts-dejavu-core fonts-noto-cjk
   desktop-file-utils appstream
+  libxcb1-dev
+  # desktop test bench (tests/desktop) and the pictures' renderer (resources/pictures/render.sh)
+  xvfb xauth openbox xcompmgr xdotool x11-utils imagemagick librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do
