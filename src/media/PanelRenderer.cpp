@@ -64,9 +64,15 @@ bool PanelRenderer::eventFilter(QObject* watched, QEvent* event)
     QPainter painter(panel_);
     painter.fillRect(panel_->rect(), Qt::black);
     const QRect target = pictureRect(frame_.size());
-    // Pictures arrive scaled down to the panel already; smoothing only matters when enlarging.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() > frame_.width());
-    painter.drawImage(target, frame_);
+    if (target.size() == frame_.size()) {
+        // The usual case: pictures arrive converted to the size they are drawn at.
+        painter.drawImage(target.topLeft(), frame_);
+    } else {
+        // Only the frames converted before the panel changed size (or on a
+        // scaled screen) need scaling here.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, frame_);
+    }
     return true;
 }
 

@@ -1,17 +1,16 @@
-// The preview player's worker side: one session of one open file. A read
-// thread demuxes into bounded packet queues, a video thread decodes and
-// converts pictures into a bounded frame queue, an audio thread decodes and
-// converts samples into a bounded ring that the audio output pulls from.
+// The preview player's worker side: one session of one open file.
+//
+//   read thread   PlayerDemuxer -> video and audio PacketQueues (SerialQueue)
+//   video thread  DecodeLoop -> pictures converted for the panel -> frame queue
+//   audio thread  DecodeLoop -> samples resampled for the device -> AudioRing
+//   GUI thread    takes due frames from the frame queue
+//   device thread pulls the AudioRing through readAudio
 //
 // Every request that changes where playback is (seek, keyframe step) takes a
-// new serial number. Packets, frames and audio chunks carry the serial they
+// new serial number, and every queue is flushed to it before the read thread
+// hears of the request. Packets, frames and audio chunks carry the serial they
 // were read under; anything of an older serial is dropped wherever it is met,
 // so no stale picture or sound survives a seek.
-//
-// Thread ownership: the format context and packet reading belong to the read
-// thread; each codec context to its decoding thread; the queues and the
-// request slot are guarded by their own mutexes; the frame queue and the
-// ring are read on the player's (GUI) thread.
 #pragma once
 
 #include "media/AudioOutput.h"
@@ -50,13 +49,12 @@ class PlayerEngine : public IAudioSource {
 public:
     struct Callbacks {
         // Called on the read thread.
-        std::function<void(const EngineOpenInfo&)> opened;
+        // probe: a probe decoder opened on the file, handed over to the player.
+        std::function<void(const EngineOpenInfo&, std::shared_ptr<TFFDecoder> probe)> opened;
         std::function<void(const QString&)> failed;
     };
 
-    // probe is opened on the read thread before `opened` is called, and not
-    // touched by the engine afterwards.
-    PlayerEngine(const QString& fileName, TFFDecoder* probe, Callbacks callbacks);
+    PlayerEngine(const QString& fileName, Callbacks callbacks);
     // Aborts and joins every thread.
     ~PlayerEngine() override;
 
@@ -66,7 +64,7 @@ public:
     int seek(int flags, int64_t pos);
     // Goes to the first keyframe after the frame at `after` (µs).
     int nextKeyframe(int64_t after);
-    int serial() const { return serial_.load(); }
+    int serial() const { return serial_; }
 
     // Size of the panel pictures are scaled to fit into; 0x0 keeps the frame size.
     void setPanelSize(int width, int height);
@@ -89,12 +87,14 @@ public:
     // IAudioSource: called on the output's thread.
     qint64 readAudio(char* data, qint64 maxBytes) override;
 
+    struct Impl;  // in the .cpp: the threads' shared state
+
 private:
     int request(bool nextKey, int flags, int64_t pos);
 
-    struct Impl;
     std::unique_ptr<Impl> d;
-    std::atomic<int> serial_{1};
+    // The latest serial handed out: written and read on the player's thread only.
+    int serial_ = 1;
 };
 
 } // namespace media

@@ -54,12 +54,15 @@ bool librariesMatch(QString* error)
 
 } // namespace
 
-struct TFFPlayer::OpenInfo : EngineOpenInfo {};
+struct TFFPlayer::OpenInfo : EngineOpenInfo {
+    // Opened on the read thread; the player's from the moment it takes it.
+    std::shared_ptr<TFFDecoder> probe;
+};
 
 TFFPlayer::TFFPlayer(QObject* parent) : TFFPlayer(&makeSystemAudioOutput, parent) {}
 
 TFFPlayer::TFFPlayer(AudioOutputFactory audioFactory, QObject* parent)
-    : QObject(parent), audioFactory_(std::move(audioFactory)), decoder_(std::make_unique<TFFDecoder>())
+    : QObject(parent), audioFactory_(std::move(audioFactory)), decoder_(std::make_shared<TFFDecoder>())
 {
     qRegisterMetaType<media::TPlayState>();
     timer_ = new QTimer(this);
@@ -108,9 +111,10 @@ bool TFFPlayer::Open(const QString& fileName, QWidget* panel, bool paused)
     const int session = ++session_;
     QPointer<TFFPlayer> self(this);
     PlayerEngine::Callbacks callbacks;
-    callbacks.opened = [self, session](const EngineOpenInfo& info) {
+    callbacks.opened = [self, session](const EngineOpenInfo& info, std::shared_ptr<TFFDecoder> probe) {
         auto shared = std::make_shared<OpenInfo>();
         static_cast<EngineOpenInfo&>(*shared) = info;
+        shared->probe = std::move(probe);
         QMetaObject::invokeMethod(
             self, [self, session, shared] {
                 if (self)
@@ -126,7 +130,7 @@ bool TFFPlayer::Open(const QString& fileName, QWidget* panel, bool paused)
             },
             Qt::QueuedConnection);
     };
-    engine_ = std::make_unique<PlayerEngine>(fileName, decoder_.get(), std::move(callbacks));
+    engine_ = std::make_unique<PlayerEngine>(fileName, std::move(callbacks));
     if (renderer_) {
         const QSize size = renderer_->panelSize();
         engine_->setPanelSize(size.width(), size.height());
@@ -159,6 +163,7 @@ void TFFPlayer::Close(bool release)
     open_ = false;
     paused_ = true;
     stepPending_ = false;
+    reportPending_ = false;
     endReported_ = false;
     audioActive_ = false;
     hasVideo_ = false;
@@ -185,6 +190,10 @@ void TFFPlayer::onOpened(int session, std::shared_ptr<OpenInfo> info)
     if (session != session_ || !engine_)
         return;
     info_ = info;
+    if (info->probe) {
+        // Opened on the read thread, which no longer touches it: the player's from here.
+        decoder_ = std::move(info->probe);
+    }
     hasVideo_ = info->hasVideo;
     frameWidth_ = info->width;
     frameHeight_ = info->height;
@@ -210,6 +219,8 @@ void TFFPlayer::onOpened(int session, std::shared_ptr<OpenInfo> info)
         open_ = true;
         emit OnFileOpen(info->duration, -1, -1, 0, 0);
         resetClock(0);
+        // Where playback starts, as a video's first picture would say.
+        reportPending_ = true;
         emitState(paused_ ? psPause : psPlay);
     }
     timer_->start(0);
@@ -271,11 +282,16 @@ void TFFPlayer::Seek(int flags, int64_t pos)
     stepSerial_ = -1;
     stepPending_ = false;
     endReported_ = false;
-    if (!hasVideo_ && !(flags & AVSEEK_FLAG_BYTE)) {
-        // Audio only: the clock jumps now; the sound follows.
-        resetClock(pos);
-        position_ = pos;
+    if (!hasVideo_ && open_) {
+        // Audio only: the clock jumps now and the sound follows; the report
+        // comes from the event loop, as a picture's would.
+        if (!(flags & AVSEEK_FLAG_BYTE)) {
+            resetClock(pos);
+            clockPts_ = pos;
+            position_ = pos;
+        }
         awaitSerial_ = -1;
+        reportPending_ = true;
     }
     if (!timer_->isActive())
         timer_->start(kIdleTickMs);
@@ -283,9 +299,15 @@ void TFFPlayer::Seek(int flags, int64_t pos)
 
 void TFFPlayer::StepFrame()
 {
-    if (!open_ || !hasVideo_)
+    if (!open_)
         return;
     Pause();
+    if (!hasVideo_) {
+        // Nothing to step through: the report says where playback stays.
+        reportPending_ = true;
+        timer_->start(0);
+        return;
+    }
     if (keyframeStep_) {
         awaitSerial_ = engine_->nextKeyframe(position_);
         stepSerial_ = awaitSerial_;
@@ -390,6 +412,13 @@ void TFFPlayer::present()
     if (!hasVideo_) {
         if (!open_)
             return;
+        if (reportPending_) {
+            reportPending_ = false;
+            lastReport_ = position_;
+            emit OnPosition2(position_, -1);
+            if (!alive())
+                return;
+        }
         if (!paused_) {
             const int64_t c = clock();
             if (lastReport_ == INT64_MIN || std::llabs(c - lastReport_) >= kAudioReportMicros) {
@@ -464,6 +493,13 @@ void TFFPlayer::present()
         if (awaitSerial_ != -1)
             return;  // still waiting for the seek's frame
         if (f.eof) {
+            if (stepPending_) {
+                // A step past the last frame: the picture stays, and the report says so.
+                stepPending_ = false;
+                emit OnPosition2(position_, positionBytes_);
+                if (!alive())
+                    return;
+            }
             if (!endReported_ && (!audioActive_ || paused_ || engine_->audioFinished())) {
                 endReported_ = true;
                 emitState(psEnd);

@@ -89,7 +89,8 @@ public:
     void SetDisableAudio(bool on);
 
     // The probe decoder of the open file (FileSize, FormatName, VideoStreamIndex,
-    // VideoStreamInfo). Opened before OnFileOpen; closed by Close.
+    // VideoStreamInfo). Opened before OnFileOpen; closed by Close. The object
+    // is replaced when a file opens: take the reference after OnFileOpen.
     TFFDecoder& Decoder() { return *decoder_; }
     const TFFDecoder& Decoder() const { return *decoder_; }
 
@@ -130,7 +131,9 @@ private:
     AudioOutputFactory audioFactory_;
     std::unique_ptr<IAudioOutput> audio_;
     std::unique_ptr<PlayerEngine> engine_;
-    std::unique_ptr<TFFDecoder> decoder_;
+    // GUI thread only. The read thread opens a fresh one for each file and
+    // hands it over with the open report, so the two never share it.
+    std::shared_ptr<TFFDecoder> decoder_;
     PanelRenderer* renderer_ = nullptr;  // owned by the player (QObject child)
     QTimer* timer_ = nullptr;
 
@@ -140,6 +143,7 @@ private:
     bool open_ = false;          // OnFileOpen raised
     bool paused_ = true;
     bool stepPending_ = false;   // StepFrame waits for the next frame
+    bool reportPending_ = false; // audio only: a seek or step is reported from the event loop
     bool endReported_ = false;
     bool audioActive_ = false;
     bool hasVideo_ = false;

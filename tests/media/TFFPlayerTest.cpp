@@ -249,7 +249,8 @@ TEST(TFFPlayerTest, OpenEventValues)
             EXPECT_EQ(f.player.Position(), dec.FrameTime());
             QImage shown = f.player.CurrentFrame();
             ASSERT_FALSE(shown.isNull());
-            EXPECT_EQ(QSize(shown.width(), shown.height()), QSize(info.Width, info.Height).boundedTo(fitted));
+            // Converted to the size it is drawn at, so painting never scales it.
+            EXPECT_EQ(QSize(shown.width(), shown.height()), fitted);
             // The panel shows it (painted through the panel's own paint event).
             const QImage grabbed = f.panel.grab().toImage();
             const QRect area(QPoint((488 - fitted.width()) / 2, (289 - fitted.height()) / 2), fitted);
@@ -548,5 +549,57 @@ TEST(TFFPlayerTest, SharedMediaNeverHang)
         f.player.TogglePause();
         spin(150);
         f.player.Close(true);
+    }
+}
+
+// A file none of whose streams decodes is not opened: Theora whose setup
+// header is damaged, and Vorbis without a packet. With a working sound stream
+// the same damaged video opens as sound only.
+TEST(TFFPlayerTest, NothingDecodableRaisesOpenFailed)
+{
+    const std::vector<TFFPlayer::AudioOutputFactory> outputs = {
+        noDevice(), []() -> std::unique_ptr<media::IAudioOutput> { return std::make_unique<AudioDouble>(); }};
+    for (const auto& output : outputs) {
+        PlayerFixture f(output);
+        f.player.Open(fixture("player_theora_nothing_decodable.ogg"), &f.panel, true);
+        ASSERT_TRUE(waitFor([&] { return f.rec.count(Recorder::Event::Failed) > 0; }));
+        EXPECT_EQ(f.rec.count(Recorder::Event::Open), 0);
+        EXPECT_FALSE(f.player.LastErrorMessage().isEmpty());
+
+        PlayerFixture g(output);
+        ASSERT_TRUE(g.open(fixture("player_theora_bad_video.ogg")));
+        EXPECT_EQ(g.rec.last(Recorder::Event::Open)->w, -1);
+        EXPECT_GT(g.rec.last(Recorder::Event::Open)->a, 1900000);
+    }
+}
+
+// Every seek and every step ends in a position report, also where there is
+// no frame to show: sound only, past the last frame, past the last keyframe.
+TEST(TFFPlayerTest, EverySeekAndStepEndsInPositionReport)
+{
+    struct Action {
+        const char* name;
+        std::function<void(TFFPlayer&)> run;
+    };
+    const std::vector<Action> actions = {
+        {"exact seek", [](TFFPlayer& p) { p.Seek(0, 1000000); }},
+        {"keyframe seek", [](TFFPlayer& p) { p.Seek(AVSEEK_FLAG_BACKWARD, 1500000); }},
+        {"seek past the end", [](TFFPlayer& p) { p.Seek(0, 600000000); }},
+        {"frame step at the end", [](TFFPlayer& p) { p.StepFrame(); }},
+        {"keyframe step at the end", [](TFFPlayer& p) { p.SetKeyframeStep(true); p.StepFrame(); }},
+        {"seek to the start", [](TFFPlayer& p) { p.SetKeyframeStep(false); p.Seek(0, 0); }},
+        {"frame step", [](TFFPlayer& p) { p.StepFrame(); }},
+    };
+    for (const char* name : {"player_theora_bad_video.ogg", "audio_only_2s.mp3", "player_rotated_320x180.mp4"}) {
+        SCOPED_TRACE(name);
+        PlayerFixture f([]() -> std::unique_ptr<media::IAudioOutput> { return std::make_unique<AudioDouble>(); });
+        ASSERT_TRUE(f.open(fixture(name)));
+        for (const Action& a : actions) {
+            SCOPED_TRACE(a.name);
+            int64_t pts = -1, bytes = 0;
+            ASSERT_TRUE(f.rec.after([&] { a.run(f.player); }, pts, bytes));
+            EXPECT_GE(pts, 0);
+        }
+        EXPECT_EQ(f.player.Position(), f.rec.last(Recorder::Event::Position)->a);
     }
 }

@@ -158,14 +158,14 @@ void TCustomJoiner::Reset()
 int TCustomJoiner::AddFile(const QString& fileName, const QString& formatName)
 {
     if (Locked()) {
-        lastError_ = QString::fromLatin1(kLocked);
+        setLastError(QString::fromLatin1(kLocked));
         return -1;
     }
     try {
         auto decoder = std::make_unique<media::TFFDecoder>();
         media::JoinDecoder& ops = media::JoinOperations(*decoder);
         if (!ops.OpenFile(fileName, formatName)) {
-            lastError_ = ops.LastMessage();
+            setLastError(ops.LastMessage());
             return -1;
         }
         const int index = int(inputs_.size());
@@ -173,14 +173,24 @@ int TCustomJoiner::AddFile(const QString& fileName, const QString& formatName)
         inputs_.push_back(std::move(decoder));
         return index;
     } catch (const std::exception& e) {
-        lastError_ = QString::fromUtf8(e.what());
+        setLastError(QString::fromUtf8(e.what()));
     } catch (...) {
-        lastError_ = QStringLiteral("Unknown error while adding %1").arg(fileName);
+        setLastError(QStringLiteral("Unknown error while adding %1").arg(fileName));
     }
     return -1;
 }
 
-QString TCustomJoiner::LastError() const { return lastError_; }
+QString TCustomJoiner::LastError() const
+{
+    std::lock_guard lock(errorMutex_);
+    return lastError_;
+}
+
+void TCustomJoiner::setLastError(const QString& text)
+{
+    std::lock_guard lock(errorMutex_);
+    lastError_ = text;
+}
 QString TCustomJoiner::Identity() const { return QString::number(identity_); }
 int TCustomJoiner::InputCount() const { return int(inputs_.size()); }
 int TCustomJoiner::CurrentInput() const { return currentInput_; }
@@ -254,11 +264,11 @@ void TCustomJoiner::logMessage(int level, const QString& text) const
 bool TCustomJoiner::Prepare()
 {
     if (Locked()) {
-        lastError_ = QString::fromLatin1(kLocked);
+        setLastError(QString::fromLatin1(kLocked));
         return false;
     }
     if (inputs_.empty()) {
-        lastError_ = QString::fromLatin1(kEmpty);
+        setLastError(QString::fromLatin1(kEmpty));
         return false;
     }
     for (int i = 0; i < int(inputs_.size()); ++i) {

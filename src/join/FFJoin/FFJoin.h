@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -115,7 +116,12 @@ protected:
     int desireAudioChannels_ = 0;
     int desireAudioSampleRate_ = 0;
     int sampleFormat_ = 1;  // s16
-    QString lastError_;
+    // Written by AddFile on the caller's thread and by the reader on the
+    // encoder's worker thread while a join runs; read by LastError on the
+    // GUI thread. Every access goes through setLastError/LastError.
+    mutable std::mutex errorMutex_;
+    QString lastError_;  // guarded by errorMutex_
+    void setLastError(const QString& text);
     std::atomic<int> locked_{0};
     std::atomic<int> currentInput_{-1};
     bool disableAudio_ = false;

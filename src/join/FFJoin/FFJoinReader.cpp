@@ -116,11 +116,11 @@ int FFJoinSource::ReadHeader()
     if (!joiner)
         return fail(AVERROR(EINVAL), "Invalid FFJoiner");
     if (joiner->Locked()) {
-        joiner->lastError_ = QStringLiteral("FFJoiner is locked.");
+        joiner->setLastError(QStringLiteral("FFJoiner is locked."));
         return fail(AVERROR(EINVAL), "FFJoiner is locked.");
     }
     if (joiner->inputs_.empty()) {
-        joiner->lastError_ = QStringLiteral("FFJoiner is empty.");
+        joiner->setLastError(QStringLiteral("FFJoiner is empty."));
         return fail(AVERROR(EINVAL), "FFJoiner is empty.");
     }
     if (!joiner->Prepare())
@@ -408,7 +408,7 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
             return packet.size;
         }
         case media::JoinDecodeResult::Finished:
-            joiner.lastError_ = decoder.LastMessage();
+            joiner.setLastError(decoder.LastMessage());
             joiner.currentInput_ = current + 1;
             return current + 1 < count ? AVERROR(EAGAIN) : AVERROR_EOF;
         }
