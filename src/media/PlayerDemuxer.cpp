@@ -1,5 +1,6 @@
 #include "media/PlayerDemuxer.h"
 
+#include "media/MediaDuration.h"
 #include "media/StreamTraits.h"
 
 #include <QFile>
@@ -55,7 +56,10 @@ bool PlayerDemuxer::open(const QString& fileName, QString& error)
         return false;
     }
     startTime_ = raw->start_time != kNoTime ? raw->start_time : 0;
-    duration_ = raw->duration != kNoTime && raw->duration > 0 ? raw->duration : -1;
+    // The same duration the probe decoder reports, also for files that state
+    // none or a false one.
+    const int64_t duration = ReliableDuration(raw);
+    duration_ = duration != kNoTime && duration > 0 ? duration : -1;
 
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* st = raw->streams[i];

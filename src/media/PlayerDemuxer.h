@@ -53,7 +53,7 @@ public:
     StreamClock audioClock() const { return audioClock_; }
     int rotation() const { return rotation_; }
     int64_t frameMicros() const { return frameMicros_; }
-    // µs, -1 when the container states none.
+    // µs, -1 when neither the container nor the time stamps tell it.
     int64_t duration() const { return duration_; }
     const AVStream* stream(int index) const { return format_->streams[index]; }
     const char* formatName() const { return format_ && format_->iformat ? format_->iformat->name : ""; }

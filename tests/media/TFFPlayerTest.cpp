@@ -216,7 +216,8 @@ TEST(TFFPlayerTest, OpenEventValues)
 {
     const QStringList files = {fixture("player_h264_aac_gop50_10s.mp4"), fixture("player_rotated_320x180.mp4"),
         fixture("h264_raw_320x240_25fps_2s.h264"), fixture("player_h264_mp2_gop25_6s.ts"),
-        fixture("audio_only_2s.mp3")};
+        fixture("audio_only_2s.mp3"), fixture("noduration_vp8_opus_3s.webm"),
+        fixture("fragmented_allones_duration_1s.mp4")};
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         PlayerFixture f;
