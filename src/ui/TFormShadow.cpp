@@ -174,16 +174,14 @@ void TFormShadow::ownerChanged()
     if (picture_.Update(owner_->size(), owner_->mask(), colour_) && window_)
         window_->update();
 
-    if (!window_ || !window_->isVisible()) {
-        // Checked whenever the shadow is about to appear, so a compositor
-        // that stopped since leaves no black frame behind.
-        if (!compositing()) {
-            delete window_.data();
-            return;
-        }
-        if (!window_)
-            window_ = new ShadowSurface(picture_);
+    // Asked at every update (one round trip to the X server): a compositor
+    // that stopped since must not leave the shadow behind as a black frame.
+    if (!compositing()) {
+        delete window_.data();
+        return;
     }
+    if (!window_)
+        window_ = new ShadowSurface(picture_);
     const QRect geometry(owner_->geometry().topLeft() - QPoint(ShadowPicture::Spread, ShadowPicture::Spread),
         picture_.Image().size());
     if (window_->geometry() != geometry)

@@ -87,6 +87,30 @@ TEST_F(WithCompositor, ShadowFollowsItsOwner)
     EXPECT_NE(window->geometry(), around(owner)) << "a detached shadow no longer follows";
 }
 
+TEST(TFormShadowWithoutCompositor, CompositorGoingAwayTakesTheWindowWithIt)
+{
+    bool compositing = true;
+    ui::TFormShadow::SetCompositingProbe([&] { return compositing; });
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(100, 80, 200, 100);
+    ui::TFormShadow shadow;
+    shadow.AttachTo(&owner);
+    shadow.SetShadowVisible(true);
+    owner.show();
+    QPointer<QWidget> window = shadow.ShadowWindow();
+    ASSERT_FALSE(window.isNull());
+    compositing = false;
+    owner.move(120, 90);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(shadow.ShadowWindow(), nullptr);
+    compositing = true;
+    owner.move(130, 90);
+    ASSERT_NE(shadow.ShadowWindow(), nullptr);
+    EXPECT_TRUE(shadow.ShadowWindow()->isVisible());
+    EXPECT_EQ(shadow.ShadowWindow()->geometry(), around(owner));
+    ui::TFormShadow::SetCompositingProbe({});
+}
+
 TEST(TFormShadowWithoutCompositor, NoWindowIsEverCreated)
 {
     ui::TFormShadow::SetCompositingProbe([] { return false; });
