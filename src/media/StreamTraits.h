@@ -3,10 +3,9 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 }
 
-#include <cmath>
+#include "media/Upright.h"
 
 namespace media {
 
@@ -29,17 +28,8 @@ inline AVRational StreamFrameRate(const AVStream* st)
 // pictures upright, from its display matrix; 0 without one.
 inline int StreamRotation(const AVStream* st)
 {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(ccw))
-        return 0;
-    double cw = std::fmod(-ccw, 360.0);
-    if (cw < 0)
-        cw += 360.0;
-    return (static_cast<int>(std::lround(cw / 90.0)) % 4) * 90;
+    const Upright u = UprightOf(*st);
+    return u.SwapsSides() ? u.Clockwise : u.HFlip && u.VFlip ? 180 : 0;
 }
 
 } // namespace media

@@ -2,16 +2,15 @@
 
 #include "media/FrameImage.h"
 #include "media/MediaDuration.h"
+#include "media/OpenDecoder.h"
 #include "media/StreamTraits.h"
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTransform>
 #include <cmath>
 
 namespace media {
@@ -41,15 +40,14 @@ void TFFDecoder::Impl::reset()
     videoIndex = -1;
     videoCodecError.clear();
     rotation = 0;
+    upright = Upright();
     startTime = 0;
-    duration = AV_NOPTS_VALUE;
+    duration = NoMediaTime;
     hasFrame = false;
-    frameTime = AV_NOPTS_VALUE;
-    atStart = true;
-    videoBytesRead = videoPacketsRead = 0;
+    frameTime = NoMediaTime;
+    clock.Reset();
     inputEnded = false;
     flushSent = false;
-    lastVideoTime = AV_NOPTS_VALUE;
     fileName.clear();
     forcedFormat.clear();
 }
@@ -62,7 +60,7 @@ AVStream* TFFDecoder::Impl::videoStream() const
 int64_t TFFDecoder::Impl::toMicro(int64_t ticks) const
 {
     if (ticks == AV_NOPTS_VALUE)
-        return AV_NOPTS_VALUE;
+        return NoMediaTime;
     return av_rescale_q(ticks, videoStream()->time_base, kMicro) - startTime;
 }
 
@@ -84,20 +82,7 @@ int64_t TFFDecoder::Impl::durationOf(const AVFrame* f) const
 
 int64_t TFFDecoder::Impl::timeOf(const AVFrame* f)
 {
-    int64_t t = toMicro(f->best_effort_timestamp);
-    if (t == AV_NOPTS_VALUE) {
-        // No time stamps (raw streams): count frames from the last known time,
-        // from 0 at the start, or place the frame by its byte offset.
-        if (lastVideoTime != AV_NOPTS_VALUE)
-            t = lastVideoTime + durationOf(f);
-        else if (atStart)
-            t = 0;
-        else if (f->pkt_pos >= 0 && videoPacketsRead > 0 && videoBytesRead > 0)
-            t = av_rescale(f->pkt_pos, videoPacketsRead, videoBytesRead) * durationOf(f);
-    }
-    if (t != AV_NOPTS_VALUE)
-        lastVideoTime = t;
-    return t;
+    return clock.Place(toMicro(f->best_effort_timestamp), durationOf(f), f->pkt_pos);
 }
 
 void TFFDecoder::Impl::flushDecoder()
@@ -107,8 +92,7 @@ void TFFDecoder::Impl::flushDecoder()
     pending.clear();
     inputEnded = false;
     flushSent = false;
-    lastVideoTime = AV_NOPTS_VALUE;
-    atStart = false;
+    clock.Restart(false);
 }
 
 int TFFDecoder::Impl::decodeFrame(AVFrame* out)
@@ -140,8 +124,7 @@ int TFFDecoder::Impl::decodeFrame(AVFrame* out)
             continue;
         }
         if (packet->stream_index == videoIndex) {
-            videoBytesRead += packet->size;
-            ++videoPacketsRead;
+            clock.CountPacket(packet->size);
             r = avcodec_send_packet(videoCodec.get(), packet.get());
             // A corrupt packet is skipped, as players do; the next keyframe recovers.
             (void)r;
@@ -152,28 +135,12 @@ int TFFDecoder::Impl::decodeFrame(AVFrame* out)
 
 int TFFDecoder::Impl::land(int64_t target, bool fromStart)
 {
-    if (!fromStart) {
-        const int64_t ts = toTicks(target);
-        int r = av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD);
-        if (r < 0)
-            r = avformat_seek_file(format.get(), videoIndex, INT64_MIN, ts, ts, 0);
-        if (r >= 0) {
-            flushDecoder();
-            return 0;
-        }
-    }
-    // The start of the file: byte 0 is the surest way back where the demuxer
-    // allows it (a time search in an unindexed stream may land inside the first group).
-    int r = format->iformat->flags & AVFMT_NO_BYTE_SEEK ? -1 : av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
-    if (r < 0) {
-        const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
-        r = avformat_seek_file(format.get(), -1, INT64_MIN, start, INT64_MAX, 0);
-    }
+    const int r = SeekKeyframe(format.get(), videoIndex, target, startTime, fromStart);
     if (r < 0)
         return r;
     flushDecoder();
-    atStart = true;
-    return 1;
+    clock.Restart(r == 1);
+    return r;
 }
 
 int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
@@ -181,31 +148,23 @@ int TFFDecoder::Impl::seekKeyframe(int64_t pos, FramePtr& first)
     // Some demuxers (MPEG-TS, raw streams) land after the target or on a frame
     // the decoder cannot start from; step back further until the first
     // decoded frame lies at or before the target.
-    int64_t step = AV_TIME_BASE;
-    int64_t target = pos;
-    bool fromStart = false;
+    SeekBackoff landing(pos);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int r = land(target, fromStart);
+        int r = land(landing.Target, landing.FromStart);
         if (r < 0)
             return r;
-        fromStart = r == 1;
+        landing.FromStart = r == 1;
         first = makeFrame();
         r = decodeFrame(first.get());
-        if (r < 0 && (r != AVERROR_EOF || fromStart))
+        if (r < 0 && (r != AVERROR_EOF || landing.FromStart))
             return r;
-        if (r == AVERROR_EOF) {
-            // Landed after the last keyframe: look further back.
-            target -= step;
-            step *= 2;
-            fromStart = target < 0;
-            continue;
+        // Landed after the last keyframe (nothing left to decode), or after pos: look further back.
+        if (r != AVERROR_EOF) {
+            const int64_t t = timeOf(first.get());
+            if (t == NoMediaTime || t <= pos || landing.FromStart)
+                return refineKeyframe(pos, first, landing.Target, landing.FromStart);
         }
-        const int64_t t = timeOf(first.get());
-        if (t == AV_NOPTS_VALUE || t <= pos || fromStart)
-            return refineKeyframe(pos, first, target, fromStart);
-        target -= step;
-        step *= 2;
-        fromStart = target < 0;
+        landing.StepBack();
     }
     return 0;
 }
@@ -216,9 +175,9 @@ int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first, int64_t lande
     // raw streams) may land a group or more early. Scan the packets up to pos
     // for a later keyframe and, if there is one, go there by its byte offset.
     // Indexed demuxers land right, and their read position is their own.
-    const int64_t firstTime = lastVideoTime;
+    const int64_t firstTime = clock.Last();
     if (!(format->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) ||
-        format->iformat->flags & AVFMT_NO_BYTE_SEEK || firstTime == AV_NOPTS_VALUE || pos < firstTime)
+        format->iformat->flags & AVFMT_NO_BYTE_SEEK || firstTime == NoMediaTime || pos < firstTime)
         return 0;
     int64_t bestPos = -1;
     int64_t bestTime = firstTime;
@@ -226,15 +185,15 @@ int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first, int64_t lande
         if (av_read_frame(format.get(), packet.get()) < 0)
             break;
         const bool video = packet->stream_index == videoIndex;
-        const int64_t dts = video ? toMicro(packet->dts) : AV_NOPTS_VALUE;
-        const int64_t pts = video ? toMicro(packet->pts) : AV_NOPTS_VALUE;
-        if (video && (packet->flags & AV_PKT_FLAG_KEY) && pts != AV_NOPTS_VALUE && pts <= pos && pts > bestTime &&
+        const int64_t dts = video ? toMicro(packet->dts) : NoMediaTime;
+        const int64_t pts = video ? toMicro(packet->pts) : NoMediaTime;
+        if (video && (packet->flags & AV_PKT_FLAG_KEY) && pts != NoMediaTime && pts <= pos && pts > bestTime &&
             packet->pos >= 0) {
             bestTime = pts;
             bestPos = packet->pos;
         }
         av_packet_unref(packet.get());
-        if (dts != AV_NOPTS_VALUE && dts > pos)
+        if (dts != NoMediaTime && dts > pos)
             break;
     }
     // The scan read past the frame already decoded: go to the later keyframe,
@@ -250,7 +209,7 @@ int TFFDecoder::Impl::refineKeyframe(int64_t pos, FramePtr& first, int64_t lande
                 first = std::move(landed);
                 return 0;
             }
-            if (t == AV_NOPTS_VALUE || t > bestTime)
+            if (t == NoMediaTime || t > bestTime)
                 break;
         }
     }
@@ -311,23 +270,11 @@ bool TFFDecoder::OpenFile(const QString& fileName, const QString& formatName)
     if (d->videoIndex >= 0) {
         AVStream* st = raw->streams[d->videoIndex];
         d->rotation = StreamRotation(st);
-        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!codec) {
-            d->videoCodecError = QStringLiteral("No decoder for the video of \"%1\" (%2)")
-                                     .arg(fileName, QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id)));
-        } else {
-            CodecContextPtr ctx(avcodec_alloc_context3(codec));
-            r = ctx ? avcodec_parameters_to_context(ctx.get(), st->codecpar) : AVERROR(ENOMEM);
-            if (r >= 0) {
-                ctx->thread_count = 0;
-                ctx->pkt_timebase = st->time_base;
-                r = avcodec_open2(ctx.get(), codec, nullptr);
-            }
-            if (r < 0)
-                d->videoCodecError = QStringLiteral("Opening the video decoder of \"%1\": %2").arg(fileName, avText(r));
-            else
-                d->videoCodec = std::move(ctx);
-        }
+        d->upright = UprightOf(*st);
+        std::string why;
+        d->videoCodec = OpenDecoder(*st, &why);
+        if (!d->videoCodec)
+            d->videoCodecError = QStringLiteral("Opening the video of \"%1\": %2").arg(fileName, QString::fromStdString(why));
     }
     return true;
 }
@@ -349,7 +296,7 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
         if (r < 0)
             return d->fail(QStringLiteral("Seeking to byte %1 in \"%2\"").arg(pos).arg(d->fileName), r);
         d->flushDecoder();
-        d->atStart = pos <= 0;
+        d->clock.Restart(pos <= 0);
         return true;
     }
     if (flags & AVSEEK_FLAG_ANY) {
@@ -367,7 +314,7 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
     if (r < 0)
         return d->fail(QStringLiteral("Seeking to %1 µs in \"%2\"").arg(pos).arg(d->fileName), r);
     // seekKeyframe timed the landed frame last.
-    int64_t heldTime = d->lastVideoTime;
+    int64_t heldTime = d->clock.Last();
     if (flags & AVSEEK_FLAG_BACKWARD) {
         d->pending.emplace_back(std::move(held), heldTime);
         return true;
@@ -379,7 +326,7 @@ bool TFFDecoder::Seek(int flags, int64_t pos)
         if (r < 0)
             break;
         const int64_t t = d->timeOf(next.get());
-        if (t != AV_NOPTS_VALUE && t > pos) {
+        if (t != NoMediaTime && t > pos) {
             d->pending.emplace_back(std::move(held), heldTime);
             d->pending.emplace_back(std::move(next), t);
             return true;
@@ -417,7 +364,7 @@ bool TFFDecoder::DecodeNext()
     return true;
 }
 
-int64_t TFFDecoder::FrameTime() const { return d->hasFrame ? d->frameTime : AV_NOPTS_VALUE; }
+int64_t TFFDecoder::FrameTime() const { return d->hasFrame ? d->frameTime : NoMediaTime; }
 
 int64_t TFFDecoder::FramePosition() const { return d->hasFrame ? d->frame->pkt_pos : -1; }
 
@@ -434,7 +381,7 @@ bool TFFDecoder::CopyPicture(QImage& picture)
     if (image.isNull())
         return d->fail(QStringLiteral("Copying the picture of \"%1\": no conversion from %2")
                            .arg(d->fileName, QString::fromUtf8(av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)))));
-    picture = d->rotation ? image.transformed(QTransform().rotate(d->rotation)) : image;
+    picture = d->upright.Apply(image);
     return true;
 }
 
@@ -483,7 +430,7 @@ TFileStreamInfo TFFDecoder::FileStreamInfo() const
 {
     TFileStreamInfo info;
     info.FileName = d->fileName;
-    if (d->format && d->duration != AV_NOPTS_VALUE && d->duration > 0)
+    if (d->format && d->duration != NoMediaTime && d->duration > 0)
         info.Duration = d->duration;
     return info;
 }

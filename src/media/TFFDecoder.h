@@ -8,6 +8,8 @@
 // reported at T is found again by Seek(0, T).
 #pragma once
 
+#include "media/MediaTime.h"
+
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -57,7 +59,7 @@ public:
     bool Seek(int flags, int64_t pos);
     // Decodes the next video frame; false at the end of the stream or on error.
     bool DecodeNext();
-    // Time of the frame last decoded (µs), or INT64_MIN (no-value) when unknown.
+    // Time of the frame last decoded (µs), or NoMediaTime when unknown.
     int64_t FrameTime() const;
     // Byte offset in the file of the packet of the frame last decoded, -1 when unknown.
     int64_t FramePosition() const;

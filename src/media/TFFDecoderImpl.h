@@ -3,6 +3,8 @@
 #pragma once
 
 #include "media/FFmpegPtr.h"
+#include "media/KeyframeSeek.h"
+#include "media/Upright.h"
 #include "media/TFFDecoder.h"
 
 #include <deque>
@@ -21,26 +23,23 @@ struct TFFDecoder::Impl {
     CodecContextPtr videoCodec;
     QString videoCodecError;
     int rotation = 0;
+    Upright upright;
     // Container start time in µs (0 when unknown): times are reported relative to it.
     int64_t startTime = 0;
-    // µs from startTime to the last time stamp, AV_NOPTS_VALUE when unknown.
-    int64_t duration = AV_NOPTS_VALUE;
+    // µs from startTime to the last time stamp, NoMediaTime when unknown.
+    int64_t duration = NoMediaTime;
 
     PacketPtr packet;
     // The frame last returned by DecodeNext; valid while hasFrame.
     FramePtr frame;
     bool hasFrame = false;
-    int64_t frameTime = AV_NOPTS_VALUE;
+    int64_t frameTime = NoMediaTime;
     // Frames a seek decoded ahead, handed out by DecodeNext before decoding more.
     std::deque<std::pair<FramePtr, int64_t>> pending;
     bool inputEnded = false;
     bool flushSent = false;
-    int64_t lastVideoTime = AV_NOPTS_VALUE;
-    // The next frame is the file's first: frames without time stamps count from 0.
-    bool atStart = true;
-    // Video packets read so far, to place frames without time stamps by their byte offset.
-    int64_t videoBytesRead = 0;
-    int64_t videoPacketsRead = 0;
+    // Times of frames without time stamps.
+    FrameClock clock;
 
     SwsPtr sws;
 
@@ -64,8 +63,7 @@ struct TFFDecoder::Impl {
     void flushDecoder();
     // Demuxer seek to the keyframe at or before pos (µs), then decodes the first frame.
     int seekKeyframe(int64_t pos, FramePtr& first);
-    // Demuxer seek to the keyframe at or before target, or to the file's start
-    // (fromStart, or when that fails): 1 when at the start, 0, or an error.
+    // SeekKeyframe on the open file, then a fresh decoder: 1 when at the start, 0, or an error.
     int land(int64_t target, bool fromStart);
     int refineKeyframe(int64_t pos, FramePtr& first, int64_t landedAt, bool fromStart);
 };

@@ -1,14 +1,16 @@
 #include "media/TFFDecoderJoin.h"
 
 #include "media/FFmpegPtr.h"
+#include "media/FilterGraph.h"
 #include "media/MediaDuration.h"
+#include "media/MediaTime.h"
+#include "media/OpenDecoder.h"
 #include "media/StreamTraits.h"
 #include "media/TFFDecoderImpl.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -44,14 +46,14 @@ struct JoinDecoder::State {
     int audioIndex = -1;
     int videoCount = 0;
     int audioCount = 0;
-    int rotation = 0;
+    Upright upright;
     CodecContextPtr vdec;
     CodecContextPtr adec;
     JoinFileInfo finfo;
     // The duration measured for measuredFile: a reopen of the same file (how
     // the joiner seeks) need not read its end again.
     QString measuredFile;
-    int64_t measuredDuration = AV_NOPTS_VALUE;
+    int64_t measuredDuration = NoMediaTime;
     JoinVideoInfo vinfo;
     JoinAudioInfo ainfo;
 
@@ -64,9 +66,7 @@ struct JoinDecoder::State {
     bool wantAudio = true;
 
     // Video filtering: rebuilt whenever the decoded pictures change shape.
-    FilterGraphPtr graph;
-    AVFilterContext* src = nullptr;
-    AVFilterContext* sink = nullptr;
+    FilterGraph graph;
     int graphW = -1, graphH = -1, graphFmt = -1;
     bool graphFlushed = false;
 
@@ -96,8 +96,7 @@ struct JoinDecoder::State {
 
     void release()
     {
-        graph.reset();
-        src = sink = nullptr;
+        graph.Reset();
         graphW = graphH = graphFmt = -1;
         swr.reset();
         vdec.reset();
@@ -111,8 +110,7 @@ struct JoinDecoder::State {
 
     void resetDecoding()
     {
-        graph.reset();
-        src = sink = nullptr;
+        graph.Reset();
         graphW = graphH = graphFmt = -1;
         graphFlushed = false;
         swr.reset();
@@ -134,7 +132,7 @@ struct JoinDecoder::State {
         fmt.reset();
         videoIndex = audioIndex = -1;
         videoCount = audioCount = 0;
-        rotation = 0;
+        upright = Upright();
         finfo = JoinFileInfo{};
         vinfo = JoinVideoInfo{};
         ainfo = JoinAudioInfo{};
@@ -152,26 +150,10 @@ struct JoinDecoder::State {
 
     CodecContextPtr openCodec(const AVStream* st, QString* why)
     {
-        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!codec) {
-            *why = QStringLiteral("no decoder for %1").arg(QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id)));
-            return nullptr;
-        }
-        CodecContextPtr ctx(avcodec_alloc_context3(codec));
-        if (!ctx) {
-            *why = err(AVERROR(ENOMEM));
-            return nullptr;
-        }
-        int ret = avcodec_parameters_to_context(ctx.get(), st->codecpar);
-        if (ret >= 0) {
-            ctx->pkt_timebase = st->time_base;
-            ctx->thread_count = 0;
-            ret = avcodec_open2(ctx.get(), codec, nullptr);
-        }
-        if (ret < 0) {
-            *why = QStringLiteral("cannot open decoder %1: %2").arg(QString::fromUtf8(codec->name), err(ret));
-            return nullptr;
-        }
+        std::string error;
+        CodecContextPtr ctx = OpenDecoder(*st, &error);
+        if (!ctx)
+            *why = QString::fromStdString(error);
         return ctx;
     }
 
@@ -244,8 +226,8 @@ struct JoinDecoder::State {
         }
         if (videoIndex >= 0) {
             const AVStream* st = raw->streams[videoIndex];
-            rotation = StreamRotation(st);
-            const bool turned = rotation == 90 || rotation == 270;
+            upright = UprightOf(*st);
+            const bool turned = upright.SwapsSides();
             vinfo.Width = turned ? st->codecpar->height : st->codecpar->width;
             vinfo.Height = turned ? st->codecpar->width : st->codecpar->height;
             vinfo.PixelFormat = st->codecpar->format;
@@ -267,7 +249,7 @@ struct JoinDecoder::State {
     int64_t toMicro(int64_t ts, AVRational tb) const
     {
         if (ts == AV_NOPTS_VALUE)
-            return AV_NOPTS_VALUE;
+            return NoMediaTime;
         return av_rescale_q(ts, tb, AV_TIME_BASE_Q) - fileStart;
     }
 
@@ -283,12 +265,8 @@ struct JoinDecoder::State {
                 text += QStringLiteral("format=pix_fmts=%1,")
                             .arg(QString::fromUtf8(av_get_pix_fmt_name(AVPixelFormat(p->format))));
         }
-        if (rotation == 90)
-            text += QStringLiteral("transpose=clock,");
-        else if (rotation == 180)
-            text += QStringLiteral("hflip,vflip,");
-        else if (rotation == 270)
-            text += QStringLiteral("transpose=cclock,");
+        if (!upright.IsNone())
+            text += QString::fromStdString(upright.FilterText()) + QLatin1Char(',');
         if (!filter.isEmpty())
             text += filter + QLatin1Char(',');
         if (text.endsWith(QLatin1Char(',')))
@@ -298,55 +276,19 @@ struct JoinDecoder::State {
 
     int buildGraph(const AVFrame* f, const QString& text)
     {
-        graph.reset();
-        src = sink = nullptr;
+        graph.Reset();
         graphFlushed = false;
         graphW = f->width;
         graphH = f->height;
         graphFmt = f->format;
         if (text.isEmpty())
             return 0;
-        FilterGraphPtr g(avfilter_graph_alloc());
-        if (!g)
-            return AVERROR(ENOMEM);
-        const AVStream* st = fmt->streams[videoIndex];
-        AVRational sar = f->sample_aspect_ratio.num ? f->sample_aspect_ratio : AVRational{1, 1};
-        const QString args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
-                                 .arg(f->width).arg(f->height).arg(f->format)
-                                 .arg(st->time_base.num).arg(st->time_base.den)
-                                 .arg(sar.num).arg(sar.den);
-        AVFilterContext* in = nullptr;
-        AVFilterContext* out = nullptr;
-        int ret = avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in",
-                                               args.toUtf8().constData(), nullptr, g.get());
-        if (ret >= 0)
-            ret = avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g.get());
-        AVFilterInOut* outputs = nullptr;
-        AVFilterInOut* inputs = nullptr;
-        if (ret >= 0) {
-            outputs = avfilter_inout_alloc();
-            inputs = avfilter_inout_alloc();
-            if (!outputs || !inputs)
-                ret = AVERROR(ENOMEM);
+        const std::string e = graph.Build(AVMEDIA_TYPE_VIDEO, VideoSourceArgs(*f, fmt->streams[videoIndex]->time_base, {1, 1}),
+                                          text.toStdString());
+        if (!e.empty()) {
+            lastMessage = QStringLiteral("Could not set up the video filter for %1: %2").arg(fileName, QString::fromStdString(e));
+            return AVERROR(EINVAL);
         }
-        if (ret >= 0) {
-            outputs->name = av_strdup("in");
-            outputs->filter_ctx = in;
-            inputs->name = av_strdup("out");
-            inputs->filter_ctx = out;
-            ret = avfilter_graph_parse_ptr(g.get(), text.toUtf8().constData(), &inputs, &outputs, nullptr);
-        }
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        if (ret >= 0)
-            ret = avfilter_graph_config(g.get(), nullptr);
-        if (ret < 0) {
-            lastMessage = QStringLiteral("Could not set up the video filter \"%1\" for %2: %3").arg(text, fileName, err(ret));
-            return ret;
-        }
-        graph = std::move(g);
-        src = in;
-        sink = out;
         return 0;
     }
 
@@ -368,9 +310,9 @@ struct JoinDecoder::State {
         for (;;) {
             if (graph) {
                 av_frame_unref(filtered.get());
-                int ret = av_buffersink_get_frame(sink, filtered.get());
+                int ret = av_buffersink_get_frame(graph.Sink, filtered.get());
                 if (ret >= 0) {
-                    fillVideo(filtered.get(), av_buffersink_get_time_base(sink), unit);
+                    fillVideo(filtered.get(), av_buffersink_get_time_base(graph.Sink), unit);
                     return 1;
                 }
                 if (ret == AVERROR_EOF) {
@@ -391,7 +333,7 @@ struct JoinDecoder::State {
                 videoEnd = true;
                 if (graph && !graphFlushed) {
                     graphFlushed = true;
-                    ret = av_buffersrc_add_frame(src, nullptr);
+                    ret = av_buffersrc_add_frame(graph.Source, nullptr);
                     if (ret < 0) {
                         lastMessage = QStringLiteral("Could not flush the video filters of %1: %2").arg(fileName, err(ret));
                         return ret;
@@ -416,7 +358,7 @@ struct JoinDecoder::State {
                 fillVideo(f, tb, unit);
                 return 1;
             }
-            ret = av_buffersrc_add_frame(src, f);
+            ret = av_buffersrc_add_frame(graph.Source, f);
             if (ret < 0) {
                 lastMessage = QStringLiteral("Video filter failed in %1: %2").arg(fileName, err(ret));
                 return ret;
@@ -484,7 +426,7 @@ struct JoinDecoder::State {
         return 1;
     }
 
-    int64_t lastAudioEnd = AV_NOPTS_VALUE;
+    int64_t lastAudioEnd = NoMediaTime;
 
     int nextAudio(JoinDecodedUnit& unit)
     {
@@ -520,21 +462,21 @@ struct JoinDecoder::State {
                 return ret;
             int64_t t = toMicro(f->best_effort_timestamp, tb);
             // Samples still held by the converter come out first: their time is earlier.
-            if (t != AV_NOPTS_VALUE)
+            if (t != NoMediaTime)
                 t -= swr_get_delay(swr.get(), AV_TIME_BASE);
             // Audio runs on: a chunk without a time, or one that would start
             // before the previous one ended (several frames in one packet, rounding),
             // follows the previous chunk directly. A later time is a real gap.
             // The first chunk without a time starts the file.
-            if (lastAudioEnd != AV_NOPTS_VALUE && (t == AV_NOPTS_VALUE || t < lastAudioEnd))
+            if (lastAudioEnd != NoMediaTime && (t == NoMediaTime || t < lastAudioEnd))
                 t = lastAudioEnd;
-            else if (t == AV_NOPTS_VALUE)
+            else if (t == NoMediaTime)
                 t = 0;
             const int got = convert(const_cast<const uint8_t**>(f->extended_data), f->nb_samples, t, unit);
             if (got < 0)
                 return got;
             if (got > 0) {
-                if (unit.Time != AV_NOPTS_VALUE)
+                if (unit.Time != NoMediaTime)
                     lastAudioEnd = unit.Time + unit.Duration;
                 return 1;
             }
@@ -575,7 +517,7 @@ JoinAudioInfo JoinDecoder::AudioStreamInfo() const { return s->ainfo; }
 void JoinDecoder::SetVideoFilter(const QString& filter)
 {
     s->filter = filter;
-    s->graph.reset();
+    s->graph.Reset();
     s->graphW = s->graphH = s->graphFmt = -1;
 }
 
@@ -697,7 +639,7 @@ bool JoinDecoder::Seek(int64_t timeUs, int flags)
     if (st.adec)
         avcodec_flush_buffers(st.adec.get());
     st.resetDecoding();
-    st.lastAudioEnd = AV_NOPTS_VALUE;
+    st.lastAudioEnd = NoMediaTime;
     return true;
 }
 

@@ -13,6 +13,8 @@
 // own stream; Seek works on the file's time line (the container's start is 0).
 #pragma once
 
+#include "media/MediaTime.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -25,8 +27,8 @@ namespace media {
 
 struct JoinFileInfo {
     QString FileName;
-    // Microseconds; <= 0 or the no-value time (INT64_MIN) when the file states none.
-    int64_t Duration = INT64_MIN;
+    // Microseconds; <= 0 or NoMediaTime when the file states none.
+    int64_t Duration = NoMediaTime;
 };
 
 struct JoinVideoInfo {
@@ -49,8 +51,8 @@ enum class JoinDecodeResult { VideoFrame, AudioChunk, Finished };
 
 // One unit answered by Decode. Valid until the next Decode, Seek, Reopen or close.
 struct JoinDecodedUnit {
-    // Presentation time from the start of its stream, or INT64_MIN when unknown.
-    int64_t Time = INT64_MIN;
+    // Presentation time from the start of its stream, or NoMediaTime when unknown.
+    int64_t Time = NoMediaTime;
     // Video: the input's frame rate. Audio: unused.
     int FrameRateNum = 0;
     int FrameRateDen = 1;

@@ -1,12 +1,15 @@
 #include "media/TranscodePipeline.h"
 
 #include "media/EncoderLog.h"
+#include "media/FilterGraph.h"
 #include "media/InputReader.h"
+#include "media/MediaTime.h"
+#include "media/OpenDecoder.h"
+#include "media/Upright.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/display.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -30,18 +33,8 @@ std::string rateText(AVRational r)
     return s.str();
 }
 
-// Rotation in degrees clockwise that makes the picture upright, as the
-// display matrix says, in [0, 360).
-double rotationOf(const std::array<int32_t, 9>& m)
-{
-    double theta = -std::round(av_display_rotation_get(m.data()));
-    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
-    return theta;
-}
-
 struct VideoPlan {
     const InputStream* In = nullptr;
-    const AVCodec* Decoder = nullptr;
     const AVCodec* Encoder = nullptr;
     int Width = 0, Height = 0;                  // output
     AVPixelFormat PixelFormat = AV_PIX_FMT_NONE;
@@ -52,7 +45,6 @@ struct VideoPlan {
 
 struct AudioPlan {
     const InputStream* In = nullptr;
-    const AVCodec* Decoder = nullptr;
     const AVCodec* Encoder = nullptr;
     int SampleRate = 0;
     AVChannelLayout Layout{};
@@ -76,12 +68,43 @@ const AVCodec* encoderFor(const std::string& name, AVCodecID fallback)
     return fallback != AV_CODEC_ID_NONE ? avcodec_find_encoder(fallback) : nullptr;
 }
 
+// Opens the encoder once with the planned settings: the codec itself is the
+// judge of what it can take, and its log says what it refused.
+std::string tryEncoder(const AVCodec* codec, const AVOutputFormat* format,
+                       const std::function<void(AVCodecContext&)>& setUp)
+{
+    FFmpegErrorCapture log(true);  // a trial: its banner and notes are noise
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        return errorText(AVERROR(ENOMEM));
+    setUp(*ctx);
+    ctx->thread_count = 1;
+    if (format->flags & AVFMT_GLOBALHEADER)
+        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int ret = avcodec_open2(ctx.get(), codec, nullptr);
+    if (ret < 0)
+        return log.Explain(std::string(codec->name) + " cannot take these settings: " + errorText(ret));
+    return {};
+}
+
+// The video encoder's settings from the plan.
+void setUpVideo(AVCodecContext& c, const VideoPlan& v, const OutputSettings& o)
+{
+    c.width = v.Width;
+    c.height = v.Height;
+    c.pix_fmt = v.PixelFormat;
+    c.sample_aspect_ratio = v.SampleAspect;
+    c.framerate = v.Rate;
+    c.time_base = av_inv_q(v.Rate);
+    if (o.VideoBitrate)
+        c.bit_rate = *o.VideoBitrate;
+}
+
 std::string planVideo(const EncoderTask& task, VideoPlan& v)
 {
     const OutputSettings& o = task.OutputParsed;
     const AVCodecParameters& p = *v.In->Params;
-    v.Decoder = avcodec_find_decoder(p.codec_id);
-    if (!v.Decoder)
+    if (!avcodec_find_decoder(p.codec_id))
         return "no decoder for the video codec \"" + std::string(avcodec_get_name(p.codec_id)) + "\"";
     v.Encoder = encoderFor(o.VideoCodec, task.Format->video_codec);
     if (!v.Encoder)
@@ -93,18 +116,9 @@ std::string planVideo(const EncoderTask& task, VideoPlan& v)
     int w = p.width, h = p.height;
     AVRational sar = p.sample_aspect_ratio;
     if (v.In->DisplayMatrix) {
-        const auto& m = *v.In->DisplayMatrix;
-        const double theta = rotationOf(m);
-        if (std::fabs(theta - 90) < 1.0)
-            v.Upright = m[3] > 0 ? "transpose=cclock_flip" : "transpose=clock";
-        else if (std::fabs(theta - 180) < 1.0)
-            v.Upright = std::string(m[0] < 0 ? "hflip" : "") + (m[0] < 0 && m[4] < 0 ? "," : "")
-                + (m[4] < 0 ? "vflip" : "");
-        else if (std::fabs(theta - 270) < 1.0)
-            v.Upright = m[3] < 0 ? "transpose=clock_flip" : "transpose=cclock";
-        else if (std::fabs(theta) < 1.0 && m[4] < 0)
-            v.Upright = "vflip";
-        if (v.Upright.rfind("transpose", 0) == 0) {
+        const Upright upright = UprightOf(v.In->DisplayMatrix->data());
+        v.Upright = upright.FilterText();
+        if (upright.SwapsSides()) {
             std::swap(w, h);
             if (sar.num)
                 sar = AVRational{sar.den, sar.num};
@@ -166,8 +180,7 @@ std::string planAudio(const EncoderTask& task, AudioPlan& a)
 {
     const OutputSettings& o = task.OutputParsed;
     const AVCodecParameters& p = *a.In->Params;
-    a.Decoder = avcodec_find_decoder(p.codec_id);
-    if (!a.Decoder)
+    if (!avcodec_find_decoder(p.codec_id))
         return "no decoder for the audio codec \"" + std::string(avcodec_get_name(p.codec_id)) + "\"";
     a.Encoder = encoderFor(o.AudioCodec, task.Format->audio_codec);
     if (!a.Encoder)
@@ -249,13 +262,11 @@ struct Lane {
     const InputStream* In = nullptr;
     CodecContextPtr Dec;
     CodecContextPtr Enc;
-    FilterGraphPtr Graph;
-    AVFilterContext* Src = nullptr;
-    AVFilterContext* Sink = nullptr;
+    FilterGraph Graph;
     int OutIndex = -1;
     bool Done = false;          // no more frames wanted (past -t or end of input)
     bool SourceClosed = false;  // the filter graph has had its end
-    int64_t LastPts = AV_NOPTS_VALUE;  // µs, clip time line, last frame fed
+    int64_t LastPts = NoMediaTime;  // µs, clip time line, last frame fed
     int64_t LastEnd = 0;               // µs, end of the last frame fed
     // The input frame format the graph was built for.
     int GraphW = 0, GraphH = 0, GraphFormat = -1;
@@ -291,7 +302,7 @@ public:
         if (in.Seek)
             reader_.SeekTo(start + *in.Seek, vplan_.In ? vplan_.In->Index : -1);
         origin_ = start + in.Seek.value_or(0) + o.Seek.value_or(0);
-        limit_ = o.Duration.value_or(AV_NOPTS_VALUE);
+        limit_ = o.Duration.value_or(NoMediaTime);
 
         PacketPtr packet = makePacket();
         bool eof = false;
@@ -351,20 +362,11 @@ private:
         return nullptr;
     }
 
-    std::string openDecoder(Lane& lane, const AVCodec* codec)
+    std::string openDecoder(Lane& lane)
     {
-        lane.Dec.reset(avcodec_alloc_context3(codec));
-        if (!lane.Dec)
-            return errorText(AVERROR(ENOMEM));
-        int ret = avcodec_parameters_to_context(lane.Dec.get(), lane.In->Params.get());
-        if (ret >= 0) {
-            lane.Dec->pkt_timebase = lane.In->TimeBase;
-            lane.Dec->thread_count = 0;  // automatic, as the command line does
-            ret = avcodec_open2(lane.Dec.get(), codec, nullptr);
-        }
-        if (ret < 0)
-            return "cannot open the " + std::string(codec->name) + " decoder: " + errorText(ret);
-        return {};
+        std::string error;
+        lane.Dec = OpenDecoder(*lane.In->Params, lane.In->TimeBase, &error);
+        return error;
     }
 
     std::string addOutputStream(Lane& lane)
@@ -401,27 +403,19 @@ private:
     std::string openVideo()
     {
         video_.In = vplan_.In;
-        if (std::string e = openDecoder(video_, vplan_.Decoder); !e.empty())
+        if (std::string e = openDecoder(video_); !e.empty())
             return e;
         video_.Enc.reset(avcodec_alloc_context3(vplan_.Encoder));
         if (!video_.Enc)
             return errorText(AVERROR(ENOMEM));
-        AVCodecContext* enc = video_.Enc.get();
-        enc->width = vplan_.Width;
-        enc->height = vplan_.Height;
-        enc->pix_fmt = vplan_.PixelFormat;
-        enc->sample_aspect_ratio = vplan_.SampleAspect;
-        enc->framerate = vplan_.Rate;
-        enc->time_base = av_inv_q(vplan_.Rate);
-        if (task_.OutputParsed.VideoBitrate)
-            enc->bit_rate = *task_.OutputParsed.VideoBitrate;
+        setUpVideo(*video_.Enc, vplan_, task_.OutputParsed);
         return openEncoder(video_, vplan_.Encoder, "video");
     }
 
     std::string openAudio()
     {
         audio_.In = aplan_.In;
-        if (std::string e = openDecoder(audio_, aplan_.Decoder); !e.empty())
+        if (std::string e = openDecoder(audio_); !e.empty())
             return e;
         audio_.Enc.reset(avcodec_alloc_context3(aplan_.Encoder));
         if (!audio_.Enc)
@@ -439,19 +433,11 @@ private:
     // Builds "buffer -> chain -> buffersink" for frames like the given one.
     std::string buildGraph(Lane& lane, const AVFrame& frame)
     {
-        lane.Graph.reset(avfilter_graph_alloc());
-        if (!lane.Graph)
-            return errorText(AVERROR(ENOMEM));
-        AVFilterGraph* g = lane.Graph.get();
         const bool video = &lane == &video_;
-        std::ostringstream args, chain;
+        std::ostringstream chain;
+        std::string args;
         if (video) {
-            AVRational sar = frame.sample_aspect_ratio.num ? frame.sample_aspect_ratio
-                                                           : lane.In->Params->sample_aspect_ratio;
-            if (sar.num <= 0 || sar.den <= 0)
-                sar = AVRational{0, 1};
-            args << "video_size=" << frame.width << "x" << frame.height << ":pix_fmt=" << frame.format
-                 << ":time_base=1/" << AV_TIME_BASE << ":pixel_aspect=" << sar.num << "/" << sar.den;
+            args = VideoSourceArgs(frame, AV_TIME_BASE_Q, lane.In->Params->sample_aspect_ratio);
             // The first output frame is the one on screen at the clip's start.
             // Rounding up gives each output slot the frame on screen at its time.
             chain << "fps=fps=" << vplan_.Rate.num << "/" << vplan_.Rate.den << ":round=up";
@@ -460,56 +446,22 @@ private:
             chain << ",scale=" << vplan_.Width << ":" << vplan_.Height
                   << ",format=pix_fmts=" << av_get_pix_fmt_name(vplan_.PixelFormat);
         } else {
-            char layout[128] = {};
-            AVChannelLayout in{};
-            if (frame.ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_copy(&in, &frame.ch_layout);
-            else
-                av_channel_layout_default(&in, frame.ch_layout.nb_channels);
-            av_channel_layout_describe(&in, layout, sizeof layout);
-            av_channel_layout_uninit(&in);
-            args << "time_base=1/" << frame.sample_rate << ":sample_rate=" << frame.sample_rate
-                 << ":sample_fmt=" << av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame.format))
-                 << ":channel_layout=" << layout;
+            args = AudioSourceArgs(frame);
             char outLayout[128] = {};
             av_channel_layout_describe(&aplan_.Layout, outLayout, sizeof outLayout);
             chain << "atrim=start=0";
-            if (limit_ != AV_NOPTS_VALUE)
+            if (limit_ != NoMediaTime)
                 chain << ":end=" << (limit_ / double(AV_TIME_BASE));
             chain << ",aresample=" << aplan_.SampleRate
                   << ",aformat=sample_fmts=" << av_get_sample_fmt_name(aplan_.SampleFormat)
                   << ":sample_rates=" << aplan_.SampleRate << ":channel_layouts=" << outLayout;
         }
-        const AVFilter* srcFilter = avfilter_get_by_name(video ? "buffer" : "abuffer");
-        const AVFilter* sinkFilter = avfilter_get_by_name(video ? "buffersink" : "abuffersink");
-        int ret = avfilter_graph_create_filter(&lane.Src, srcFilter, "in", args.str().c_str(), nullptr, g);
-        if (ret >= 0)
-            ret = avfilter_graph_create_filter(&lane.Sink, sinkFilter, "out", nullptr, nullptr, g);
-        if (ret < 0)
-            return "cannot set up the " + std::string(video ? "video" : "audio") + " filters: " + errorText(ret);
-
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        if (!outputs || !inputs) {
-            avfilter_inout_free(&outputs);
-            avfilter_inout_free(&inputs);
-            return errorText(AVERROR(ENOMEM));
-        }
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = lane.Src;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = lane.Sink;
-        const std::string desc = chain.str();
-        ret = avfilter_graph_parse_ptr(g, desc.c_str(), &inputs, &outputs, nullptr);
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
-        if (ret >= 0)
-            ret = avfilter_graph_config(g, nullptr);
-        if (ret < 0)
-            return "cannot set up the filters \"" + desc + "\": " + errorText(ret);
+        if (std::string e = lane.Graph.Build(video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, args, chain.str());
+            !e.empty())
+            return e;
         if (!video && !(lane.Enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
             && lane.Enc->frame_size > 0)
-            av_buffersink_set_frame_size(lane.Sink, lane.Enc->frame_size);
+            av_buffersink_set_frame_size(lane.Graph.Sink, lane.Enc->frame_size);
         lane.GraphW = frame.width;
         lane.GraphH = frame.height;
         lane.GraphFormat = frame.format;
@@ -549,7 +501,7 @@ private:
     {
         const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (ts == AV_NOPTS_VALUE)
-            return lane.LastPts == AV_NOPTS_VALUE ? 0 : lane.LastEnd;
+            return lane.LastPts == NoMediaTime ? 0 : lane.LastEnd;
         return av_rescale_q(ts, lane.In->TimeBase, AV_TIME_BASE_Q) - origin_;
     }
 
@@ -564,12 +516,12 @@ private:
         const int64_t tolerance = std::min<int64_t>(1000, duration / 2);
         if (t + duration <= tolerance)
             return {};
-        if (limit_ != AV_NOPTS_VALUE && t >= limit_) {
+        if (limit_ != NoMediaTime && t >= limit_) {
             lane.Done = true;
             return {};
         }
         t = std::max<int64_t>(t, 0);
-        if (lane.LastPts != AV_NOPTS_VALUE && t <= lane.LastPts)
+        if (lane.LastPts != NoMediaTime && t <= lane.LastPts)
             return {};  // out of order or repeated: the fps filter keeps one per slot anyway
         if (!lane.Graph || f->width != lane.GraphW || f->height != lane.GraphH || f->format != lane.GraphFormat) {
             if (lane.Graph) {
@@ -596,7 +548,7 @@ private:
         const int64_t duration = av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate}, AV_TIME_BASE_Q);
         if (t + duration <= 0)
             return {};
-        if (limit_ != AV_NOPTS_VALUE && t >= limit_) {
+        if (limit_ != NoMediaTime && t >= limit_) {
             lane.Done = true;
             return {};
         }
@@ -618,7 +570,7 @@ private:
 
     std::string pushFrame(Lane& lane, AVFrame* f)
     {
-        const int ret = av_buffersrc_add_frame_flags(lane.Src, f, AV_BUFFERSRC_FLAG_KEEP_REF);
+        const int ret = av_buffersrc_add_frame_flags(lane.Graph.Source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
         if (ret < 0)
             return "filtering failed: " + errorText(ret);
         return drainGraph(lane);
@@ -628,17 +580,17 @@ private:
     {
         FramePtr filtered = makeFrame();
         for (;;) {
-            const int ret = av_buffersink_get_frame(lane.Sink, filtered.get());
+            const int ret = av_buffersink_get_frame(lane.Graph.Sink, filtered.get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return {};
             if (ret < 0)
                 return "filtering failed: " + errorText(ret);
             // Sink stamps are in the sink's time base: 1/rate for video after
             // fps, 1/sample rate for audio; both equal the encoder's.
-            const AVRational tb = av_buffersink_get_time_base(lane.Sink);
+            const AVRational tb = av_buffersink_get_time_base(lane.Graph.Sink);
             if (filtered->pts != AV_NOPTS_VALUE)
                 filtered->pts = av_rescale_q(filtered->pts, tb, lane.Enc->time_base);
-            if (&lane == &video_ && limit_ != AV_NOPTS_VALUE && filtered->pts != AV_NOPTS_VALUE
+            if (&lane == &video_ && limit_ != NoMediaTime && filtered->pts != AV_NOPTS_VALUE
                 && av_rescale_q(filtered->pts, lane.Enc->time_base, AV_TIME_BASE_Q) >= limit_) {
                 av_frame_unref(filtered.get());
                 continue;
@@ -652,7 +604,7 @@ private:
     }
 
     // Ends the graph's input (at endPts µs when given) and drains it.
-    std::string closeGraph(Lane& lane, int64_t endPts = AV_NOPTS_VALUE)
+    std::string closeGraph(Lane& lane, int64_t endPts = NoMediaTime)
     {
         if (!lane.Graph || lane.SourceClosed)
             return {};
@@ -660,11 +612,11 @@ private:
         int ret;
         if (&lane == &video_) {
             int64_t end = endPts;
-            if (end == AV_NOPTS_VALUE)
-                end = limit_ != AV_NOPTS_VALUE && lane.Done ? limit_ : lane.LastEnd;
-            ret = av_buffersrc_close(lane.Src, end, AV_BUFFERSRC_FLAG_PUSH);
+            if (end == NoMediaTime)
+                end = limit_ != NoMediaTime && lane.Done ? limit_ : lane.LastEnd;
+            ret = av_buffersrc_close(lane.Graph.Source, end, AV_BUFFERSRC_FLAG_PUSH);
         } else {
-            ret = av_buffersrc_add_frame(lane.Src, nullptr);
+            ret = av_buffersrc_add_frame(lane.Graph.Source, nullptr);
         }
         if (ret < 0)
             return "filtering failed: " + errorText(ret);
@@ -713,32 +665,9 @@ private:
     AudioPlan aplan_;
     Lane video_, audio_;
     int64_t origin_ = 0;                 // µs of the source that is the clip's start
-    int64_t limit_ = AV_NOPTS_VALUE;     // µs, -t
+    int64_t limit_ = NoMediaTime;     // µs, -t
     ProgressSample sample_;
 };
-
-} // namespace
-
-namespace {
-
-// Opens the encoder once with the planned settings: the codec itself is the
-// judge of what it can take, and its log says what it refused.
-std::string tryEncoder(const AVCodec* codec, const AVOutputFormat* format,
-                       const std::function<void(AVCodecContext&)>& setUp)
-{
-    FFmpegErrorCapture log(true);  // a trial: its banner and notes are noise
-    CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx)
-        return errorText(AVERROR(ENOMEM));
-    setUp(*ctx);
-    ctx->thread_count = 1;
-    if (format->flags & AVFMT_GLOBALHEADER)
-        ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int ret = avcodec_open2(ctx.get(), codec, nullptr);
-    if (ret < 0)
-        return log.Explain(std::string(codec->name) + " cannot take these settings: " + errorText(ret));
-    return {};
-}
 
 } // namespace
 
@@ -750,16 +679,8 @@ std::string CheckTranscode(const EncoderTask& task)
         return e;
     const OutputSettings& o = task.OutputParsed;
     if (v.In) {
-        const std::string e = tryEncoder(v.Encoder, task.Format, [&](AVCodecContext& c) {
-            c.width = v.Width;
-            c.height = v.Height;
-            c.pix_fmt = v.PixelFormat;
-            c.sample_aspect_ratio = v.SampleAspect;
-            c.framerate = v.Rate;
-            c.time_base = av_inv_q(v.Rate);
-            if (o.VideoBitrate)
-                c.bit_rate = *o.VideoBitrate;
-        });
+        const std::string e =
+            tryEncoder(v.Encoder, task.Format, [&](AVCodecContext& c) { setUpVideo(c, v, o); });
         if (!e.empty())
             return e;
     }

@@ -41,9 +41,9 @@ JoinerRegistry& registry()
     return r;
 }
 
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+using media::NoMediaTime;
 
-bool hasDuration(int64_t d) { return d != kNoTime && d > 0; }
+bool hasDuration(int64_t d) { return d != NoMediaTime && d > 0; }
 
 AVClass makeClass()
 {
@@ -210,7 +210,7 @@ int FFJoinSource::ReadHeader()
         const media::JoinDecoder* in = joiner->Input(i);
         const int64_t d = in->FileStreamInfo().Duration;
         if (!hasDuration(d)) {
-            total = kNoTime;
+            total = NoMediaTime;
             break;
         }
         total += d;
@@ -305,7 +305,7 @@ int64_t startOf(const TCustomJoiner& joiner, int k)
     for (int i = 0; i < k; ++i) {
         const int64_t d = joiner.Input(i)->FileStreamInfo().Duration;
         if (!hasDuration(d))
-            return kNoTime;
+            return NoMediaTime;
         start += d;
     }
     return start;
@@ -313,9 +313,9 @@ int64_t startOf(const TCustomJoiner& joiner, int k)
 
 int64_t shifted(int64_t start, int64_t own)
 {
-    if (start == kNoTime)
-        return kNoTime;
-    return own == kNoTime ? start : start + own;
+    if (start == NoMediaTime)
+        return NoMediaTime;
+    return own == NoMediaTime ? start : start + own;
 }
 
 } // namespace
@@ -339,7 +339,7 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
             // Each input owns its span of the joined time line; a picture past
             // the span would collide with the next input's first ones.
             const int64_t span = decoder.FileStreamInfo().Duration;
-            if (hasDuration(span) && unit.Time != kNoTime && unit.Time >= span && current + 1 < count)
+            if (hasDuration(span) && unit.Time != NoMediaTime && unit.Time >= span && current + 1 < count)
                 continue;
             if (unit.Size != videoFrameSize_) {
                 // Only a picture of the output size can go into the raw stream.
@@ -374,7 +374,7 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
             // Samples outside the input's span would overlap its neighbours and
             // run the joined audio backwards: trim them.
             const int64_t span = decoder.FileStreamInfo().Duration;
-            if (time != kNoTime) {
+            if (time != NoMediaTime) {
                 const int rate = joiner.desireAudioSampleRate_;
                 const int frame = av_get_bytes_per_sample(AVSampleFormat(joiner.sampleFormat_))
                                 * joiner.desireAudioChannels_;
