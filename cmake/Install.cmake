@@ -16,6 +16,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${SNIPWELL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${SNIPWELL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/icons/snipwell-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${SNIPWELL_APP_ID}.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/pictures/src/AppIcon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${SNIPWELL_APP_ID}.svg)
 
 set(CPACK_PACKAGE_NAME snipwell)
 set(CPACK_PACKAGE_VENDOR "Snipwell")

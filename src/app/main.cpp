@@ -1,15 +1,13 @@
-// Snipwell entry point. Until the mode launcher exists, the program opens the
-// encoding settings dialog for a 640x480, 25 frames/s source and, after OK,
-// prints the format and the two summaries, one per line.
+// Snipwell entry point: the mode launcher, or straight into an editor when
+// files are given (see app/CommandLine.h).
 #include "app/CommandLine.h"
-#include "core/EncodingSettings.h"
+#include "app/TFrmCutJoin.h"
 #include "core/LanguagePack.h"
-#include "core/Options.h"
-#include "core/TFrmMyEncode.h"
 #include "core/TimeText.h"
+#include "platform/MessageBoxes.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -28,30 +26,25 @@ int main(int argc, char** argv)
         std::printf("%s\n", app::VersionText().toLocal8Bit().constData());
         return 0;
     case app::CommandLine::Action::Error:
-        std::fprintf(stderr, "snipwell: %s\n%s", line.error.toLocal8Bit().constData(),
-                     "Try 'snipwell --help'.\n");
+        std::fprintf(stderr, "snipwell: %s\nTry 'snipwell --help'.\n", line.error.toLocal8Bit().constData());
         return 2;
-    default:
+    case app::CommandLine::Action::Cut:
+    case app::CommandLine::Action::Join:
+        // The editors are not in this build yet.
+        std::fprintf(stderr, "snipwell: the %s editor is not available in this build\n",
+                     line.action == app::CommandLine::Action::Cut ? "cut" : "join");
+        return 2;
+    case app::CommandLine::Action::Launcher:
         break;
     }
 
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/AppIcon.png")));
     core::RegisterFontSubstitutions();
     core::SetAppFolder(QString()); // the executable's folder
 
-    core::LanguageSwitcher languages;
-    languages.BuildLanguageNames();
-    languages.StartLanguage(core::OptionsFile().ReadLanguage());
-
-    constexpr int width = 640, height = 480, frameRate = 25;
-    core::EncodingSettings settings = core::DefaultEncodingSettings();
-    core::AdaptToSource(settings, width, height, frameRate);
-    const bool accepted = core::EditEncodingSettings(settings, width, height, frameRate);
-    core::DestroyEncodingSettingsDialog();
-    if (!accepted)
-        return 1;
-
-    QTextStream out(stdout);
-    out << settings.Format << '\n' << core::VideoSummary(settings) << '\n' << core::AudioSummary(settings) << '\n';
-    return 0;
+    platform::QtMessageBoxes boxes;
+    app::TFrmCutJoin launcher(boxes, {}, {});
+    launcher.show();
+    return app.exec();
 }
