@@ -36,11 +36,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not found by shlibdeps: the fonts the windows name and the audio back end.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-cjk | fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Video cutter and joiner
- Snipwell opens a video, previews it, tags up to ten clips on a time line and
- writes each clip to its own file, by fast stream copy or re-encoded to one of
- seven formats; or joins two or more videos, re-encoded to one frame size,
- into one file.")
+set(CPACK_PACKAGE_DESCRIPTION "Snipwell opens a video, previews it, tags up to ten clips on a time line and \
+writes each clip to its own file, by fast stream copy or re-encoded to one of seven formats; \
+or joins two or more videos, re-encoded to one frame size, into one file.")
 include(CPack)
 
 if(SNIPWELL_BUILD_TESTS)
@@ -50,4 +48,10 @@ if(SNIPWELL_BUILD_TESTS)
     add_test(NAME DesktopFiles.Validate
       COMMAND sh -c "'${DESKTOP_FILE_VALIDATE}' '${CMAKE_SOURCE_DIR}/resources/desktop/${SNIPWELL_APP_ID}.desktop' && '${APPSTREAMCLI}' validate --no-net '${CMAKE_SOURCE_DIR}/resources/desktop/${SNIPWELL_APP_ID}.metainfo.xml'")
   endif()
+  # The installed program on the desktop bench, with a read-only bin/.
+  add_test(NAME Install.LauncherFromReadOnlyPrefix
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/install_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR}/tests/desktop/bench.sh)
+  set_tests_properties(Install.LauncherFromReadOnlyPrefix PROPERTIES
+    LABELS desktop RUN_SERIAL TRUE TIMEOUT 300 ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()
