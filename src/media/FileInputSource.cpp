@@ -1,5 +1,7 @@
 #include "media/FileInputSource.h"
 
+#include "media/MediaDuration.h"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -43,7 +45,7 @@ int FileInputSource::ReadHeader()
     header_ = InputHeader{};
     header_.FormatName = raw->iformat->name;
     header_.StartTime = raw->start_time;
-    header_.Duration = raw->duration > 0 ? raw->duration : AV_NOPTS_VALUE;
+    header_.Duration = ReliableDuration(raw);
     header_.BitRate = raw->bit_rate;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* st = raw->streams[i];

@@ -1,6 +1,7 @@
 #include "media/MediaDuration.h"
 
 #include "media/FFmpegPtr.h"
+#include "media/MediaTime.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@ namespace media {
 namespace {
 
 constexpr AVRational kMicro{1, AV_TIME_BASE};
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
 
 bool timedStream(const AVStream* st)
 {
@@ -18,31 +18,31 @@ bool timedStream(const AVStream* st)
            type == AVMEDIA_TYPE_AUDIO;
 }
 
-// End (µs, absolute) of the latest entry in the demuxers' own indexes; kNoTime without one.
+// End (µs, absolute) of the latest entry in the demuxers' own indexes; NoMediaTime without one.
 int64_t indexEnd(const AVFormatContext* fmt)
 {
-    int64_t end = kNoTime;
+    int64_t end = NoMediaTime;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         AVStream* st = fmt->streams[i];
         const int n = timedStream(st) ? avformat_index_get_entries_count(st) : 0;
         if (n <= 0)
             continue;
         const AVIndexEntry* e = avformat_index_get_entry(st, n - 1);
-        if (e && e->timestamp != kNoTime)
+        if (e && e->timestamp != AV_NOPTS_VALUE)
             end = std::max(end, av_rescale_q(e->timestamp, st->time_base, kMicro));
     }
     return end;
 }
 
-// Latest end (µs, absolute) the audio and video streams state; kNoTime when none does.
+// Latest end (µs, absolute) the audio and video streams state; NoMediaTime when none does.
 int64_t streamsEnd(const AVFormatContext* fmt)
 {
-    int64_t end = kNoTime;
+    int64_t end = NoMediaTime;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVStream* st = fmt->streams[i];
-        if (!timedStream(st) || st->duration <= 0 || st->duration == kNoTime)
+        if (!timedStream(st) || st->duration <= 0 || st->duration == AV_NOPTS_VALUE)
             continue;
-        const int64_t start = st->start_time != kNoTime ? st->start_time : 0;
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         end = std::max(end, av_rescale_q(start + st->duration, st->time_base, kMicro));
     }
     return end;
@@ -53,8 +53,8 @@ int64_t streamsEnd(const AVFormatContext* fmt)
 // the file holds less than 125 bytes for each of its seconds.
 bool contradicted(const AVFormatContext* fmt, int64_t stated)
 {
-    const int64_t start = fmt->start_time != kNoTime ? fmt->start_time : 0;
-    const auto farBeyond = [&](int64_t end) { return end != kNoTime && stated > 2 * (end - start) + 10 * AV_TIME_BASE; };
+    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    const auto farBeyond = [&](int64_t end) { return end != NoMediaTime && stated > 2 * (end - start) + 10 * AV_TIME_BASE; };
     // A generic index holds only what stream probing read; a demuxer's own index covers the file.
     if (!(fmt->iformat->flags & AVFMT_GENERIC_INDEX) && farBeyond(indexEnd(fmt)))
         return true;
@@ -86,15 +86,15 @@ int64_t guessedDuration(const AVFormatContext* probed, const AVStream* st)
 }
 
 // Reads packets to the end and returns the latest end time (µs, absolute) of
-// an audio or video packet; kNoTime when none carries a time stamp.
+// an audio or video packet; NoMediaTime when none carries a time stamp.
 int64_t readToEnd(AVFormatContext* scan, const AVFormatContext* probed)
 {
     PacketPtr packet = makePacket();
-    int64_t end = kNoTime;
+    int64_t end = NoMediaTime;
     while (av_read_frame(scan, packet.get()) >= 0) {
         const AVStream* st = scan->streams[packet->stream_index];
-        int64_t t = packet->pts != kNoTime ? packet->pts : packet->dts;
-        if (t != kNoTime && timedStream(st)) {
+        int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (t != AV_NOPTS_VALUE && timedStream(st)) {
             t += packet->duration > 0 ? packet->duration : guessedDuration(probed, st);
             end = std::max(end, av_rescale_q(t, st->time_base, kMicro));
         }
@@ -103,11 +103,16 @@ int64_t readToEnd(AVFormatContext* scan, const AVFormatContext* probed)
     return end;
 }
 
+// The same file with the same demuxer, and the caller's interrupt callback,
+// so a stop or close that interrupts fmt interrupts the scan too.
 InputFormatPtr reopen(const AVFormatContext* fmt)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, fmt->url, fmt->iformat, nullptr) < 0)
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
         return nullptr;
+    raw->interrupt_callback = fmt->interrupt_callback;
+    if (avformat_open_input(&raw, fmt->url, fmt->iformat, nullptr) < 0)
+        return nullptr;  // raw was freed
     return InputFormatPtr(raw);
 }
 
@@ -118,20 +123,20 @@ int64_t lastTimeStamp(const AVFormatContext* fmt)
 {
     if (!fmt->url || !*fmt->url || !fmt->pb || !(fmt->pb->seekable & AVIO_SEEKABLE_NORMAL) ||
         (fmt->iformat->flags & AVFMT_NOFILE))
-        return kNoTime;
+        return NoMediaTime;
     InputFormatPtr scan = reopen(fmt);
     if (!scan)
-        return kNoTime;
+        return NoMediaTime;
     AVFormatContext* s = scan.get();
 
-    int64_t lastKey = kNoTime;
+    int64_t lastKey = NoMediaTime;
     int keyStream = -1;
     for (unsigned i = 0; i < s->nb_streams; ++i) {
         AVStream* st = s->streams[i];
         const int n = timedStream(st) ? avformat_index_get_entries_count(st) : 0;
         const AVIndexEntry* e = n > 0 ? avformat_index_get_entry(st, n - 1) : nullptr;
-        if (e && e->timestamp != kNoTime &&
-            (lastKey == kNoTime || av_rescale_q(e->timestamp, st->time_base, kMicro) > lastKey)) {
+        if (e && e->timestamp != AV_NOPTS_VALUE &&
+            (lastKey == NoMediaTime || av_rescale_q(e->timestamp, st->time_base, kMicro) > lastKey)) {
             lastKey = av_rescale_q(e->timestamp, st->time_base, kMicro);
             keyStream = static_cast<int>(i);
         }
@@ -140,7 +145,7 @@ int64_t lastTimeStamp(const AVFormatContext* fmt)
         const int64_t ts = av_rescale_q(lastKey, kMicro, s->streams[keyStream]->time_base);
         if (avformat_seek_file(s, keyStream, INT64_MIN, ts, ts, 0) >= 0) {
             const int64_t end = readToEnd(s, fmt);
-            if (end != kNoTime)
+            if (end != NoMediaTime)
                 return end;
         }
     }
@@ -152,13 +157,13 @@ int64_t lastTimeStamp(const AVFormatContext* fmt)
             if (av_seek_frame(s, -1, size - window, AVSEEK_FLAG_BYTE) < 0)
                 break;
             const int64_t end = readToEnd(s, fmt);
-            if (end != kNoTime)
+            if (end != NoMediaTime)
                 return end;
         }
     }
     // A full pass, on a fresh context so the demuxer starts from its header.
     scan = reopen(fmt);
-    return scan ? readToEnd(scan.get(), fmt) : kNoTime;
+    return scan ? readToEnd(scan.get(), fmt) : NoMediaTime;
 }
 
 } // namespace
@@ -166,15 +171,15 @@ int64_t lastTimeStamp(const AVFormatContext* fmt)
 int64_t ReliableDuration(const AVFormatContext* fmt)
 {
     if (!fmt || !fmt->iformat)
-        return kNoTime;
+        return NoMediaTime;
     const bool guessed = fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    const int64_t stated = fmt->duration != kNoTime && fmt->duration > 0 ? fmt->duration : kNoTime;
-    if (stated != kNoTime && !guessed && !contradicted(fmt, stated))
+    const int64_t stated = fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : NoMediaTime;
+    if (stated != NoMediaTime && !guessed && !contradicted(fmt, stated))
         return stated;
     const int64_t last = lastTimeStamp(fmt);
-    if (last == kNoTime)
+    if (last == NoMediaTime)
         return stated; // no time stamps: the stated value or its guess, as the container gives it
-    const int64_t start = fmt->start_time != kNoTime ? fmt->start_time : 0;
+    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     const int64_t duration = last - start;
     return duration > 0 ? duration : stated;
 }

@@ -9,7 +9,7 @@ struct AVFormatContext;
 
 namespace media {
 
-// Duration in µs counted from the file's start time, or AV_NOPTS_VALUE when
+// Duration in µs counted from the file's start time, or NoMediaTime when
 // neither the container nor any time stamp tells it (raw streams).
 //
 // The stated duration is used as it is unless it is missing, only guessed

@@ -104,6 +104,28 @@ TEST(EncoderRun, ProgressReportsTheTaskAndItsTimes)
     EXPECT_GT(run.Progress.back().FrameCount, 20);
 }
 
+// A whole-file task's total is the input's length as its time stamps tell,
+// also where the container states none or an all-ones one.
+TEST(EncoderRun, TotalTimeOfInputsWithoutATrueDuration)
+{
+    struct Case {
+        const char* name;
+        int64_t total;
+    };
+    for (const Case& c : {Case{"noduration_vp8_opus_3s.webm", 3000000}, Case{"fragmented_allones_duration_1s.mp4", 1000000}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        media::TFFEncoder encoder;
+        encoder.SetProgressInterval(0);
+        ASSERT_EQ(addTask(encoder, fixture(c.name), "", dir.filePath("whole.mkv"), " -c copy"), "");
+        const RunLog run = runToEnd(encoder);
+        ASSERT_FALSE(run.Progress.empty());
+        EXPECT_NEAR(double(run.Progress.front().TotalTime), double(c.total), 100000.0);
+        ASSERT_EQ(run.Terminates.size(), 2u);
+        EXPECT_TRUE(run.Terminates[0].Completed) << run.Terminates[0].ErrorMessage.toStdString();
+    }
+}
+
 TEST(EncoderRun, PauseHoldsTheWorkAndResumeFinishesIt)
 {
     QTemporaryDir dir;
