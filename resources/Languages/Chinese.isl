@@ -40,6 +40,7 @@ MS_WizardInfo1=请选择要使用的功能
 MS_WizardInfo2=剪切视频中的片段
 MS_WizardInfo3=将多个视频合并为一个
 MS_NoDuration=该视频没有提供时长信息，无法从中剪切片段。
+MS_EmptyClip=片段 1% 的开始与结束位置相同，没有可剪切的内容。请移动它的结束标记或删除该片段。
 
 [FrmCutJoin]
 Caption=Kliptor(Qorvath版)

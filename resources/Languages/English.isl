@@ -40,6 +40,7 @@ MS_WizardInfo1=Please select the mode you want to use
 MS_WizardInfo2=Cut certain parts of video
 MS_WizardInfo3=Join multiple video files
 MS_NoDuration=This video does not report its duration, so clips cannot be cut from it.
+MS_EmptyClip=Clip 1% starts where it ends, so there is nothing to cut. Move its end tag or remove the clip.
 
 [FrmCutJoin]
 Caption=Snipwell Cutter Joiner

@@ -4,9 +4,10 @@
 #include "core/Messages.h"
 #include "core/Options.h"
 #include "core/TimeText.h"
-#include "cut/CutEncoderAdapter.h"
 #include "cut/CutJob.h"
 #include "cut/CutSegmentList.h"
+#include "job/EncoderAdapter.h"
+#include "media/DecoderSourceInfo.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
 #include "platform/ConsoleFrontEnd.h"
@@ -184,7 +185,8 @@ QString ParseCutCommandLine(const QStringList& args, CutCommandLine& line)
             const auto end = dash > 0 ? ParseTimeText(value.mid(dash + 1)) : std::nullopt;
             if (!start || !end)
                 return QStringLiteral("Bad clip \"%1\": write START-END in seconds or HH:MM:SS.mmm.").arg(value);
-            if (*end <= *start)
+            // A clip without length is the job's to refuse, by its number.
+            if (*end < *start)
                 return QStringLiteral("Bad clip \"%1\": the end must come after the start.").arg(value);
             line.Clips.append({ *start, *end });
             continue;
@@ -352,11 +354,10 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         list.SetTag(TagKind::End, std::min(end, length), true);
     }
 
-    DecoderSourceInfo source(decoder);
-    CutEncoderAdapter adapter(encoder);
+    media::DecoderSourceInfo source(decoder);
+    job::EncoderAdapter adapter(encoder);
     CommandLineOptions options(line, folder, err);
     CutJob job(list, adapter, options, panel, boxes, shell, system);
-    adapter.AttachJob(job);
     job.SetSource(&source);
     job.OutputFolder = folder;
     job.FileNameAddition = line.Suffix ? *line.Suffix : core::OptionsFile().ReadEditor(core::EditorKind::Cut).FileNameAddition;
@@ -386,7 +387,6 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (!finished)
         loop.exec();
-    adapter.DetachEvents();
     return job.FailedTasks > 0 ? 1 : 0;
 }
 

@@ -1,18 +1,14 @@
 #include "cut/CutJob.h"
 
+#include "core/FileNameFit.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "cut/CutBoxes.h"
 #include "cut/Preview.h"
 #include "media/SourceInfo.h"
-#include "platform/Shell.h"
 #include "platform/SystemInfo.h"
-#include "ui/PanelProcess.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <exception>
 
 namespace cut {
 
@@ -71,41 +67,52 @@ QString NextOutputFileName(const QString& folder, const QString& baseName, const
     const QString& extension)
 {
     for (int counter = 1;; ++counter) {
-        const QString name = folder + baseName + addition
-            + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + extension;
+        const QString tail = addition + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + extension;
+        const QString name = folder + core::FitNameStem(baseName, tail) + tail;
         if (!QFileInfo::exists(name))
             return name;
     }
 }
 
-CutJob::CutJob(CutSegmentList& list, ICutEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
+CutJob::CutJob(CutSegmentList& list, job::IJobEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
     platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
     QObject* parent)
-    : QObject(parent)
+    : JobController(encoder, panel, boxes, shell, parent)
     , m_list(list)
-    , m_encoder(encoder)
     , m_dialog(dialog)
-    , m_panel(panel)
-    , m_boxes(boxes)
-    , m_shell(shell)
     , m_system(system)
 {
+}
+
+QString CutJob::EmptyClipRefusal() const
+{
+    for (int i = 0; i < m_list.Count(); ++i) {
+        const TMyCutItem& clip = m_list.Items()[i];
+        if (clip.EndTime <= clip.StartTime)
+            return core::ReplaceText(core::Messages().MS_EmptyClip, QStringLiteral("1%"), QString::number(i + 1));
+    }
+    return {};
 }
 
 void CutJob::StartCut()
 {
     const auto& ms = core::Messages();
     if (m_list.SourceLength() <= 0 || !m_source) {
-        boxes::Info(m_boxes, m_boxParent, ms.MS_NeedVideo);
+        boxes::Info(Boxes(), BoxParent(), ms.MS_NeedVideo);
         return;
     }
     // Clip bounds are byte offsets then; the encoder seeks by time only.
     if (m_list.ByteMode()) {
-        boxes::Info(m_boxes, m_boxParent, ms.MS_NoDuration);
+        boxes::Info(Boxes(), BoxParent(), ms.MS_NoDuration);
         return;
     }
-    if (m_preview)
-        m_preview->PausePreview();
+    // A clip without length would stop the whole job at its "-t 0"; say which
+    // one before anything is asked or created.
+    if (const QString refusal = EmptyClipRefusal(); !refusal.isEmpty()) {
+        boxes::Info(Boxes(), BoxParent(), refusal);
+        return;
+    }
+    PausePreview();
 
     const media::FrameRateFraction rate = m_source->FrameRate();
     // Without a video stream the dialog gets a common rate to start from.
@@ -140,33 +147,23 @@ void CutJob::StartCut()
     }
 
     if (!errors.isEmpty()) {
-        m_encoder.ClearTasks();
-        boxes::ErrorDefaultCaption(m_boxes, m_boxParent, errors);
+        DiscardSetUp();
+        boxes::ErrorDefaultCaption(Boxes(), BoxParent(), errors);
         return;
     }
-    if (m_encoder.TaskCount() > 0) {
-        BeginWork();
-        bool started = false;
-        try {
-            started = m_encoder.StartTask();
-        } catch (const std::exception&) {
-            started = false;
-        }
-        if (!started)
-            boxes::Warning(m_boxes, m_boxParent, m_encoder.LastErrorMessage());
-    }
+    StartWork();
 }
 
 void CutJob::FindKeyframes()
 {
-    IKeyframeProbe& probe = m_encoder.Decoder();
+    job::IKeyframeProbe& probe = Encoder().Decoder();
     // A failed open makes every lookup below fail, which falls back to the clip's start.
     probe.OpenFile(m_source->FileName());
     for (int i = 0; i < m_list.Count(); ++i) {
         const std::int64_t start = m_list.Items()[i].StartTime;
         std::int64_t key = 0;
         if (!m_list.ByteMode()) {
-            for (int flags : { 0, SeekBackward, SeekAny }) {
+            for (int flags : { 0, job::SeekBackward, job::SeekAny }) {
                 if (probe.Seek(flags, start) && probe.DecodeNext() && probe.FrameTime() <= start) {
                     key = probe.FrameTime();
                     break;
@@ -191,117 +188,30 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
         extension = m_settings.Extension;
     }
     const QString output = NextOutputFileName(OutputFolder, info.completeBaseName(), FileNameAddition, extension);
-
-    const int task = m_encoder.AddTask(source, ClipInputOptions(clip, m_settings.FastCut));
-    if (task < 0) {
-        error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
+    const bool hasVideo = m_source && m_source->FrameWidth() > 0;
+    if (!AddOutputTask(source, ClipInputOptions(clip, m_settings.FastCut), output,
+            ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), hasVideo), error))
         return {};
-    }
-    if (m_encoder.SetOutput(task, output, ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), m_source && m_source->FrameWidth() > 0)) < 0) {
-        error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
-        m_encoder.RemoveTask(task);
-        return {};
-    }
     return output;
 }
 
-void CutJob::BeginWork()
+QString CutJob::CounterText(int taskIndex, int taskCount) const
 {
-    FailedTasks = 0;
-    Busy = true;
-    m_totalPercent = 0;
-    m_list.SetBusy(true);
+    return core::ReplaceText(
+        core::ReplaceText(core::Messages().MS_Process, QStringLiteral("1%"), QString::number(taskIndex + 1)),
+        QStringLiteral("2%"), QString::number(taskCount));
+}
+
+void CutJob::PausePreview()
+{
     if (m_preview)
         m_preview->PausePreview();
-    emit EditingEnabledChanged(false);
-    m_panel.BeginWork(core::Messages().MS_BtnPause, core::Messages().MS_Cancel);
 }
 
-void CutJob::FFEncoderDoProgress(const ProgressReport& info)
+void CutJob::LockEditing(bool busy)
 {
-    const std::int64_t clipPercent = info.TotalTime <= 0 ? 100 : info.OutputTime * 100 / info.TotalTime;
-    const int taskCount = std::max(1, m_encoder.TaskCount());
-    m_totalPercent = static_cast<int>(
-        RoundHalfEven((info.TaskIndex * 100.0 + static_cast<double>(clipPercent)) * 100.0 / (taskCount * 100.0)));
-    const QString counter = core::ReplaceText(
-        core::ReplaceText(core::Messages().MS_Process, QStringLiteral("1%"), QString::number(info.TaskIndex + 1)),
-        QStringLiteral("2%"), QString::number(m_encoder.TaskCount()));
-    m_panel.ShowProgress(m_totalPercent, counter, QFileInfo(m_encoder.OutputFileName(info.TaskIndex)).fileName(),
-        QString::number(info.FPS) + QStringLiteral("FPS"));
-    // Lets Pause and Cancel respond during long tasks.
-    QCoreApplication::processEvents();
-}
-
-void CutJob::FFEncoderDoTerminate(const TerminateReport& info)
-{
-    if (info.TaskIndex < 0) {
-        ShowCompletion(FailedTasks);
-        m_encoder.ClearTasks();
-        emit JobFinished(FailedTasks);
-    }
-    if (info.Failed)
-        ++FailedTasks;
-}
-
-void CutJob::ShowCompletion(int failed)
-{
-    const auto& ms = core::Messages();
-    QString text = ms.MS_InfoComplet;
-    if (failed >= 1)
-        text += QStringLiteral(" (") + QString::number(failed) + QLatin1Char(' ') + core::ErrorCaption() + QLatin1Char(')');
-    m_totalPercent = 100;
-    m_panel.ShowCompletion(text, ms.MS_Open, ms.MS_Ok);
-}
-
-void CutJob::BtnTaskPauseClick()
-{
-    if (m_panel.PauseTag() == 1) {
-        if (!FirstOutputFile.isEmpty() && QFileInfo(FirstOutputFile).isFile())
-            m_shell.ShowFileInFileManager(FirstOutputFile);
-        else if (!OutputFolder.isEmpty() && QFileInfo(OutputFolder).isDir())
-            m_shell.OpenFolder(OutputFolder);
-        return;
-    }
-    if (m_encoder.Paused())
-        m_encoder.Resume();
-    else
-        m_encoder.Pause();
-    m_panel.SetPauseCaption(m_encoder.Paused() ? core::Messages().MS_BtnResume : core::Messages().MS_BtnPause);
-}
-
-void CutJob::BtnTaskCancelClick()
-{
-    if (m_panel.CancelTag() == 1) {
-        EndWork();
-        return;
-    }
-    const bool wasPaused = m_encoder.Paused();
-    if (!wasPaused)
-        BtnTaskPauseClick();
-    if (!boxes::AskYesNo(m_boxes, m_boxParent, core::Messages().MS_InfoCancelTask)) {
-        if (!wasPaused)
-            BtnTaskPauseClick();
-        return;
-    }
-    m_encoder.Stop(false);
-    EndWork();
-}
-
-void CutJob::EndWork()
-{
-    m_panel.HidePanel();
-    emit EditingEnabledChanged(true);
-    m_list.SetBusy(false);
-    Busy = false;
-}
-
-bool CutJob::FormCloseQuery()
-{
-    if (m_panel.PanelVisible())
-        return false;
-    m_encoder.DetachEvents();
-    m_encoder.Stop(true);
-    return true;
+    m_list.SetBusy(busy);
+    emit EditingEnabledChanged(!busy);
 }
 
 } // namespace cut

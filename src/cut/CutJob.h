@@ -5,29 +5,23 @@
 // the command line runs the same job headless.
 //
 // Every collaborator comes in through the constructor: the clip list, the
-// encoder (ICutEncoder), the options dialog, the progress panel, message
-// boxes, the shell, the preview (for pausing it) and what is known about the
-// source on screen. The encoder's reports arrive through FFEncoderDoProgress
-// and FFEncoderDoTerminate on the user-interface thread.
+// encoder seam, the options dialog, the progress panel, message boxes, the
+// shell, the preview (for pausing it) and what is known about the source on
+// screen. The panel, pause, cancel and the close query are the
+// JobController's; this class builds the tasks and says what they are.
 #pragma once
 
-#include "cut/CutEncoder.h"
 #include "cut/CutOutputSettings.h"
 #include "cut/CutSegmentList.h"
+#include "job/JobController.h"
 
-#include <QObject>
 #include <QString>
 
 namespace media {
 class ISourceInfo;
 }
 namespace platform {
-class IMessageBoxes;
-class IShell;
 class ISystemInfo;
-}
-namespace ui {
-class IProgressPanel;
 }
 
 namespace cut {
@@ -46,72 +40,56 @@ QString ClipInputOptions(const TMyCutItem& clip, bool fastCut);
 QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& settings, int processorCount,
     bool hasVideo = true);
 // folder + base name + addition + counter (at least three digits) +
-// extension, the first counter from 1 whose file does not exist.
+// extension, the first counter from 1 whose file does not exist. A base name
+// too long for the rest to fit in one file name is shortened.
 QString NextOutputFileName(const QString& folder, const QString& baseName, const QString& addition,
     const QString& extension);
 
-class CutJob : public QObject {
+class CutJob : public job::JobController {
     Q_OBJECT
 public:
-    CutJob(CutSegmentList& list, ICutEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
+    CutJob(CutSegmentList& list, job::IJobEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
         platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
         QObject* parent = nullptr);
 
     // What is known of the open source (the player, or a probe); may change.
     void SetSource(const media::ISourceInfo* source) { m_source = source; }
     void SetPreview(IPreview* preview) { m_preview = preview; }
-    // Window the message boxes belong to.
-    void SetBoxParent(QWidget* parent) { m_boxParent = parent; }
 
-    // Job state of the editor.
-    QString OutputFolder;
+    // Job state of the editor (OutputFolder, FailedTasks and Busy are the controller's).
     QString FileNameAddition = QStringLiteral("_clip");
     QString FirstOutputFile;
-    int FailedTasks = 0;
-    bool Busy = false;
 
-    // Handlers and operations.
     void StartCut();
     // Adds the clip's task; returns its output file, or an empty text and the
     // error text in error.
     QString AddClipTask(const TMyCutItem& clip, QString& error);
-    void BeginWork();
-    void FFEncoderDoProgress(const ProgressReport& info);
-    void FFEncoderDoTerminate(const TerminateReport& info);
-    void ShowCompletion(int failed);
-    void BtnTaskPauseClick();
-    void BtnTaskCancelClick();
-    void EndWork();
-    // False while the progress panel is open; otherwise detaches the
-    // encoder's reports, stops it (waiting) and allows closing.
-    bool FormCloseQuery();
 
     // The settings of the job last started (tests, the command line).
     const CutOutputSettings& Settings() const { return m_settings; }
-    // Total percentage of the last progress report.
-    int TotalPercent() const { return m_totalPercent; }
 
 signals:
     // The editor's editing controls follow this.
     void EditingEnabledChanged(bool enabled);
-    // The last task has ended (also after a cancel); failed = FailedTasks.
-    void JobFinished(int failed);
+
+protected:
+    QString OutputToShow() const override { return FirstOutputFile; }
+    QString CounterText(int taskIndex, int taskCount) const override;
+    void PausePreview() override;
+    void LockEditing(bool busy) override;
 
 private:
     void FindKeyframes();
+    // The first clip that starts where it ends, as the text that refuses it;
+    // empty when every clip has a length.
+    QString EmptyClipRefusal() const;
 
     CutSegmentList& m_list;
-    ICutEncoder& m_encoder;
     ICutOptionsDialog& m_dialog;
-    ui::IProgressPanel& m_panel;
-    platform::IMessageBoxes& m_boxes;
-    platform::IShell& m_shell;
     const platform::ISystemInfo& m_system;
-    QWidget* m_boxParent = nullptr;
     const media::ISourceInfo* m_source = nullptr;
     IPreview* m_preview = nullptr;
     CutOutputSettings m_settings;
-    int m_totalPercent = 0;
 };
 
 } // namespace cut

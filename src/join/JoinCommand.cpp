@@ -10,6 +10,7 @@
 #include "join/JoinJob.h"
 #include "join/JoinList.h"
 #include "join/JoinerControl.h"
+#include "job/EncoderAdapter.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFDecoderJoin.h"
 #include "media/TFFEncoder.h"
@@ -230,7 +231,8 @@ int RunJoinCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     platform::NullShell shell;
     IJoinHost host;
     platform::SystemInfo system;
-    TJoinJob job(list, encoder, joinerControl, options, panel, host, boxes, shell, system);
+    job::EncoderAdapter adapter(encoder);
+    TJoinJob job(list, adapter, joinerControl, options, panel, host, boxes, shell, system);
     job.OutputFolder = line.OutDir;
     job.FileNameAddition = core::OptionsFile().ReadEditor(core::EditorKind::Join).FileNameAddition;
 

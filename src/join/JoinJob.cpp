@@ -1,18 +1,13 @@
 #include "join/JoinJob.h"
 
+#include "core/FileNameFit.h"
 #include "core/FormatCatalogue.h"
 #include "core/Messages.h"
 #include "join/JoinList.h"
-#include "media/TFFEncoder.h"
 #include "platform/MessageBoxes.h"
-#include "platform/Shell.h"
 #include "platform/SystemInfo.h"
-#include "ui/PanelProcess.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
-#include <exception>
 
 namespace join {
 
@@ -55,26 +50,25 @@ QString SuggestedJoinName(const QString& firstFile, const QString& addition)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         name.truncate(dot);
-    return name + addition;
+    // The dialog appends the format's extension later: leave room for the longest.
+    QString longestExtension;
+    for (const core::OutputFormat& format : core::OutputFormats()) {
+        if (format.Extension.toUtf8().size() > longestExtension.toUtf8().size())
+            longestExtension = format.Extension;
+    }
+    return core::FitNameStem(name, addition + longestExtension) + addition;
 }
 
-TJoinJob::TJoinJob(TMyJoinItems& items, media::TFFEncoder& encoder, IJoinerControl& joiner,
+TJoinJob::TJoinJob(TMyJoinItems& items, job::IJobEncoder& encoder, IJoinerControl& joiner,
     IJoinOptionsQuery& query, ui::IProgressPanel& panel, IJoinHost& host, platform::IMessageBoxes& boxes,
     platform::IShell& shell, const platform::ISystemInfo& system, QObject* parent)
-    : QObject(parent)
+    : JobController(encoder, panel, boxes, shell, parent)
     , items_(items)
-    , encoder_(encoder)
     , joiner_(joiner)
     , query_(query)
-    , panel_(panel)
     , host_(host)
-    , boxes_(boxes)
-    , shell_(shell)
     , system_(system)
 {
-    connect(&encoder_, &media::TFFEncoder::OnProgress, this, &TJoinJob::FFEncoderDoProgress);
-    connect(&encoder_, &media::TFFEncoder::OnTerminate, this, &TJoinJob::FFEncoderDoTerminate);
-    attached_ = true;
     items_.SetBusyQuery([this] { return Busy; });
 }
 
@@ -89,14 +83,19 @@ int TJoinJob::ProcessorCount() const
     return system_.ProcessorCount();
 }
 
+QString TJoinJob::OutputToShow() const
+{
+    return OutputName.isEmpty() ? QString() : OutputFolder + OutputName;
+}
+
 void TJoinJob::StartJoin()
 {
     const core::MessageTexts& ms = core::Messages();
     if (items_.Count() < 2) {
-        boxes_.Information(boxParent_, ms.MS_NeedMore);
+        Boxes().Information(BoxParent(), ms.MS_NeedMore);
         return;
     }
-    host_.PausePreview();
+    PausePreview();
 
     const TMyJoinItem& first = items_.Item(0);
     // The frame size and rate come from the first entry; when it has no
@@ -126,7 +125,7 @@ void TJoinJob::StartJoin()
             failed += QStringLiteral("\r\n") + item.FileName;
     }
     if (!failed.isEmpty()) {
-        boxes_.Error(boxParent_, core::ErrorCaption() + QLatin1Char(':') + failed);
+        Boxes().Error(BoxParent(), core::ErrorCaption() + QLatin1Char(':') + failed);
         joiner_.Reset();
         return;
     }
@@ -140,171 +139,19 @@ void TJoinJob::StartJoin()
     }
     QString error;
     if (!joiner_.SetOutputFrame(W, H, QStringLiteral("black"), error)) {
-        boxes_.Error(boxParent_, core::ErrorCaption() + QStringLiteral(": ") + error);
+        Boxes().Error(BoxParent(), core::ErrorCaption() + QStringLiteral(": ") + error);
         joiner_.Reset();
         return;
     }
 
     outputOptions_ = JoinOutputOptions(out, W, H, ProcessorCount());
-    try {
-        media::TInputOptions input;
-        input.Options = QStringLiteral("-f ffjoin");
-        const int task = encoder_.AddTask(joiner_.Identity(), input);
-        if (task < 0) {
-            boxes_.Error(boxParent_, core::ErrorCaption() + QStringLiteral(": ") + encoder_.LastErrorMessage());
-            ClearEncoderTasks();
-            return;
-        }
-        media::TOutputOptions output;
-        output.Options = outputOptions_;
-        if (encoder_.SetOutput(task, OutputFolder + OutputName, output) < 0) {
-            boxes_.Error(boxParent_, core::ErrorCaption() + QStringLiteral(": ") + encoder_.LastErrorMessage());
-            ClearEncoderTasks();
-            return;
-        }
-    } catch (const std::exception& e) {
-        // The encoder refuses new tasks while an earlier (cancelled) job is
-        // still winding down.
-        boxes_.Error(boxParent_, core::ErrorCaption() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    if (!AddOutputTask(joiner_.Identity(), QStringLiteral("-f ffjoin"), OutputFolder + OutputName, outputOptions_,
+            error)) {
+        Boxes().Error(BoxParent(), error);
+        DiscardSetUp();
         return;
     }
-
-    if (encoder_.TaskCount() > 0) {
-        BeginWork();
-        encoder_.SetThreadPriority(QThread::NormalPriority);
-        try {
-            encoder_.StartTask(1);
-        } catch (const std::exception&) {
-            boxes_.Warning(boxParent_, encoder_.LastErrorMessage());
-        }
-    }
-}
-
-void TJoinJob::ClearEncoderTasks()
-{
-    try {
-        encoder_.ClearTasks();
-    } catch (const std::exception&) {
-        // Still running (its final report is being delivered): clear once
-        // the event has returned.
-        QTimer::singleShot(0, this, [this] {
-            try {
-                encoder_.ClearTasks();
-            } catch (const std::exception&) {
-            }
-        });
-    }
-}
-
-void TJoinJob::BeginWork()
-{
-    const core::MessageTexts& ms = core::Messages();
-    FailedTasks = 0;
-    Busy = true;
-    percent_ = 0;
-    host_.PausePreview();
-    host_.LockWindow(true);
-    panel_.BeginWork(ms.MS_BtnPause, ms.MS_Cancel);
-    // A join has one task and shows no counter, not even before its first report.
-    panel_.ShowProgress(0, QString(), QString(), QString());
-}
-
-void TJoinJob::FFEncoderDoProgress(const media::TProgressInfo& info)
-{
-    int percent = 100;
-    if (info.TotalTime > 0)
-        percent = static_cast<int>(std::clamp<std::int64_t>(info.OutputTime * 100 / info.TotalTime, 0, 100));
-    percent_ = percent;
-    const QString output = QFileInfo(encoder_.GetOutputOptions(info.TaskIndex, 0).FileName).fileName();
-    // One task: no "n of m" counter.
-    panel_.ShowProgress(percent, QString(), output, QString::number(info.FPS) + QStringLiteral("FPS"));
-    QCoreApplication::processEvents();
-}
-
-void TJoinJob::FFEncoderDoTerminate(const media::TTerminateInfo& info)
-{
-    if (info.TaskIndex < 0) {
-        ShowCompletion(FailedTasks);
-        ClearEncoderTasks();
-    }
-    if (info.Failed)
-        ++FailedTasks;
-}
-
-void TJoinJob::ShowCompletion(int failed)
-{
-    const core::MessageTexts& ms = core::Messages();
-    QString text = ms.MS_InfoComplet;
-    if (failed >= 1)
-        text += QStringLiteral(" (") + QString::number(failed) + QLatin1Char(' ') + core::ErrorCaption()
-            + QLatin1Char(')');
-    percent_ = 100;
-    panel_.ShowCompletion(text, ms.MS_Open, ms.MS_Ok);
-    emit JobFinished(failed);
-}
-
-void TJoinJob::BtnTaskPauseClick()
-{
-    const core::MessageTexts& ms = core::Messages();
-    if (panel_.PauseTag() == 1) {
-        const QString file = OutputFolder + OutputName;
-        if (!OutputName.isEmpty() && QFileInfo(file).isFile())
-            shell_.ShowFileInFileManager(file);
-        else if (!OutputFolder.isEmpty() && QFileInfo(OutputFolder).isDir())
-            shell_.OpenFolder(OutputFolder);
-        return;
-    }
-    if (encoder_.Paused())
-        encoder_.Resume();
-    else
-        encoder_.Pause();
-    panel_.SetPauseCaption(encoder_.Paused() ? ms.MS_BtnResume : ms.MS_BtnPause);
-}
-
-void TJoinJob::BtnTaskCancelClick()
-{
-    if (panel_.CancelTag() == 1) {
-        EndWork();
-        return;
-    }
-    const bool wasPaused = encoder_.Paused();
-    if (!wasPaused)
-        BtnTaskPauseClick();
-    const bool yes = boxes_.Question(boxParent_, core::Messages().MS_InfoCancelTask);
-    if (panel_.CancelTag() == 1) {
-        // The job finished while the question was open: the panel now offers
-        // Open folder and Ok; a Yes simply dismisses it.
-        if (yes)
-            EndWork();
-        return;
-    }
-    if (!yes) {
-        if (!wasPaused)
-            BtnTaskPauseClick();
-        return;
-    }
-    encoder_.Stop(false);
-    EndWork();
-}
-
-void TJoinJob::EndWork()
-{
-    panel_.HidePanel();
-    host_.LockWindow(false);
-    Busy = false;
-}
-
-bool TJoinJob::FormCloseQuery()
-{
-    if (panel_.PanelVisible())
-        return false;
-    if (attached_) {
-        disconnect(&encoder_, nullptr, this, nullptr);
-        attached_ = false;
-    }
-    encoder_.Stop(true);
-    host_.DetachPreviewEvents();
-    return true;
+    StartWork();
 }
 
 } // namespace join

@@ -8,25 +8,13 @@
 // reads the joiner on its worker thread.
 #pragma once
 
+#include "job/JobController.h"
 #include "join/TFrmFastJoinQuery.h"
 
-#include <QObject>
 #include <QString>
 
-class QWidget;
-
-namespace media {
-class TFFEncoder;
-struct TProgressInfo;
-struct TTerminateInfo;
-}
 namespace platform {
-class IMessageBoxes;
-class IShell;
 class ISystemInfo;
-}
-namespace ui {
-class IProgressPanel;
 }
 
 namespace join {
@@ -62,68 +50,47 @@ public:
 // W and H are the frame size used when the output's frame size is empty.
 QString JoinOutputOptions(const JoinOutput& out, int W, int H, int processorCount);
 // The suggested output name: the file's name without folder and extension,
-// then the addition ("D:/v/trip.mp4" and "_join" give "trip_join").
+// then the addition ("D:/v/trip.mp4" and "_join" give "trip_join"). A long
+// name is shortened so that the addition and any output extension still fit
+// in one file name.
 QString SuggestedJoinName(const QString& firstFile, const QString& addition);
 
-class TJoinJob : public QObject {
+class TJoinJob : public job::JobController {
     Q_OBJECT
 public:
-    TJoinJob(TMyJoinItems& items, media::TFFEncoder& encoder, IJoinerControl& joiner,
+    TJoinJob(TMyJoinItems& items, job::IJobEncoder& encoder, IJoinerControl& joiner,
         IJoinOptionsQuery& query, ui::IProgressPanel& panel, IJoinHost& host,
         platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
         QObject* parent = nullptr);
     ~TJoinJob() override;
 
-    // Window the message boxes belong to.
-    void SetBoxParent(QWidget* parent) { boxParent_ = parent; }
-
-    // Job state of the editor.
-    QString OutputFolder;
+    // Job state of the editor (OutputFolder, FailedTasks and Busy are the controller's).
     QString FileNameAddition = QStringLiteral("_join");
     QString OutputName;
-    int FailedTasks = 0;
-    bool Busy = false;
 
     void StartJoin();
-    void BeginWork();
-    void FFEncoderDoProgress(const media::TProgressInfo& info);
-    void FFEncoderDoTerminate(const media::TTerminateInfo& info);
-    void ShowCompletion(int failed);
-    void BtnTaskPauseClick();
-    void BtnTaskCancelClick();
-    void EndWork();
-    // False while the progress panel is open; otherwise detaches the
-    // encoder's events, stops it (waiting) and lets the window close.
-    bool FormCloseQuery();
     int ProcessorCount() const;
 
     // The choices and option text of the last confirmed join.
     const JoinOutput& Output() const { return output_; }
     const QString& OutputOptions() const { return outputOptions_; }
     // Percentage of the last progress report.
-    int Percent() const { return percent_; }
+    int Percent() const { return TotalPercent(); }
 
-signals:
-    // The final report has been shown; failed = FailedTasks at that moment.
-    void JobFinished(int failed);
+protected:
+    QString OutputToShow() const override;
+    void PausePreview() override { host_.PausePreview(); }
+    void LockEditing(bool busy) override { host_.LockWindow(busy); }
+    void DetachPreviewEvents() override { host_.DetachPreviewEvents(); }
 
 private:
-    void ClearEncoderTasks();
-
     TMyJoinItems& items_;
-    media::TFFEncoder& encoder_;
     IJoinerControl& joiner_;
     IJoinOptionsQuery& query_;
-    ui::IProgressPanel& panel_;
     IJoinHost& host_;
-    platform::IMessageBoxes& boxes_;
-    platform::IShell& shell_;
     const platform::ISystemInfo& system_;
-    QWidget* boxParent_ = nullptr;
     JoinOutput output_;
     QString outputOptions_;
-    int percent_ = 0;
-    bool attached_ = false;
 };
 
 } // namespace join

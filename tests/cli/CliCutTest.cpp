@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,6 +77,42 @@ TEST(CliCut, SourcesWithoutATrueDurationAreCut)
         outputs = r.out.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(outputs.size(), 1) << r.out.toStdString();
         EXPECT_NEAR(probeDuration(ffprobe(outputs[0])), c.seconds / 2, 0.1);
+    }
+}
+
+TEST(CliCut, ClipWithoutLengthIsRefusedBeforeAnyFileIsMade)
+{
+    QTemporaryDir dir;
+    const QString source = fixture("cut_h264_aac_320x240_25fps_10s_gop25.mp4");
+    const ProcessResult r
+        = runProcess(cli(), { "cut", source, "--out", dir.path(), "--clip", "0-1", "--clip", "00:00:02.5-2.5" });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Clip 2 starts where it ends")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Names of 250 bytes and more, ASCII and Chinese, as file systems allow at
+// most 255 bytes per name.
+TEST(CliCut, LongSourceNamesAreCut)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString out = dir.path() + "/out";
+    const QStringList stems = { QString(246, QLatin1Char('a')), QString::fromUtf8("长视频").repeated(27) + "abc" };
+    for (const QString& stem : stems) {
+        const QString source = dir.path() + "/" + stem + ".mp4";
+        ASSERT_EQ(QFileInfo(source).fileName().toUtf8().size(), 250);
+        ASSERT_TRUE(QFile::copy(fixture("cut_h264_aac_320x240_25fps_10s_gop25.mp4"), source));
+        for (const QStringList& mode : { QStringList {}, QStringList { "--recode", "--format", "mkv" } }) {
+            const ProcessResult r = runProcess(cli(), QStringList { "cut", source, "--out", out, "--clip", "0-1" } + mode);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const QString written = r.out.trimmed();
+            const QString name = QFileInfo(written).fileName();
+            EXPECT_LE(name.toUtf8().size(), 255);
+            EXPECT_TRUE(stem.startsWith(name.left(name.indexOf("_clip")))) << name.toStdString();
+            EXPECT_GT(probeDuration(ffprobe(written)), 0.5) << name.toStdString();
+        }
     }
 }
 

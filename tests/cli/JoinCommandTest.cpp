@@ -115,6 +115,29 @@ TEST(JoinCommand, Refusals)
     EXPECT_EQ(taken.readAll(), QByteArray("keep"));
 }
 
+// The suggested name of a first file whose name takes 250 bytes leaves
+// room for the addition and the extension.
+TEST(JoinCommand, LongFirstNamesAreJoined)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString out = dir.path() + "/out";
+    const QString second = fixture("join_white_640x480_25fps_2s.mp4");
+    const QStringList stems = { QString(246, QLatin1Char('j')), QString::fromUtf8("长视频").repeated(27) + "abc" };
+    for (const QString& stem : stems) {
+        const QString first = dir.path() + "/" + stem + ".mp4";
+        ASSERT_EQ(QFileInfo(first).fileName().toUtf8().size(), 250);
+        ASSERT_TRUE(QFile::copy(second, first));
+        const auto r = testsupport::runProcess(Cli(), {"join", first, second, "--out", out, "--frame-size", "160x120"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString name = QFileInfo(r.out.trimmed()).fileName();
+        EXPECT_TRUE(name.endsWith("_join.mp4")) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_TRUE(stem.startsWith(name.chopped(QString("_join.mp4").size())));
+        EXPECT_NEAR(testsupport::probeDuration(testsupport::ffprobe(r.out.trimmed())), 4.0, 0.2);
+    }
+}
+
 TEST(JoinCommand, ProbeKeys)
 {
     QString text, error;

@@ -2,8 +2,9 @@
 #include "CutTestDoubles.h"
 #include "support/TestSupport.h"
 
-#include "cut/CutEncoderAdapter.h"
 #include "cut/CutJob.h"
+#include "job/EncoderAdapter.h"
+#include "media/DecoderSourceInfo.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
 #include "ui/PanelProcess.h"
@@ -32,9 +33,9 @@ struct MediaJob : ::testing::Test {
     platform::FakeSystemInfo system { 2 };
     FakeDialog dialog;
     media::TFFDecoder decoder;
-    cut::DecoderSourceInfo source { decoder };
+    media::DecoderSourceInfo source { decoder };
     media::TFFEncoder encoder;
-    cut::CutEncoderAdapter adapter { encoder };
+    job::EncoderAdapter adapter { encoder };
     QWidget window;
     ui::PanelProcess* panel = new ui::PanelProcess(&window);
     cut::CutSegmentList list { boxes };
@@ -43,7 +44,6 @@ struct MediaJob : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(decoder.OpenFile(fixture(Source))) << decoder.LastErrorMessage().toStdString();
-        adapter.AttachJob(job);
         job.SetSource(&source);
         job.OutputFolder = folder;
         dialog.answer = Mp4Defaults(folder);

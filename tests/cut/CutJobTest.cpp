@@ -99,12 +99,12 @@ TEST_F(JobFixture, ReencodedClipStartsAtItsKeyframe)
     OpenWithClips({ { 20.48, 50.48 } });
     dialog.answer = Mp4Defaults(folder);
     // The plain seek lands after the start, the backward one on the keyframe at 20 s.
-    encoder.probe.frameAt = [](int flags, std::int64_t) { return flags == cut::SeekBackward ? 20 * Sec : 21 * Sec; };
+    encoder.probe.frameAt = [](int flags, std::int64_t) { return flags == job::SeekBackward ? 20 * Sec : 21 * Sec; };
     job.StartCut();
     ASSERT_EQ(encoder.tasks.size(), 1);
     EXPECT_EQ(encoder.probe.seeks.size(), 2);
     EXPECT_EQ(encoder.probe.seeks[0], std::make_pair(0, std::int64_t(20'480'000)));
-    EXPECT_EQ(encoder.probe.seeks[1].first, cut::SeekBackward);
+    EXPECT_EQ(encoder.probe.seeks[1].first, job::SeekBackward);
     EXPECT_TRUE(encoder.probe.closed);
     EXPECT_EQ(list.Items()[0].KeyStartTime, 20 * Sec);
     EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 20");
@@ -123,7 +123,7 @@ TEST_F(JobFixture, KeyframeLookupTriesThreeWaysThenFallsBackToTheStart)
     encoder.probe.frameAt = [](int, std::int64_t) { return 11 * Sec; };
     job.StartCut();
     ASSERT_EQ(encoder.probe.seeks.size(), 3);
-    EXPECT_EQ(encoder.probe.seeks[2].first, cut::SeekAny);
+    EXPECT_EQ(encoder.probe.seeks[2].first, job::SeekAny);
     EXPECT_EQ(list.Items()[0].KeyStartTime, 0);
     ASSERT_EQ(encoder.tasks.size(), 1);
     EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 10");
@@ -160,6 +160,42 @@ TEST_F(JobFixture, CountersSkipFilesThatExist)
     EXPECT_EQ(cut::NextOutputFileName(folder, "y", "", ".avi"), folder + "y1234.avi");
 }
 
+TEST_F(JobFixture, LongSourceNamesAreShortenedBetweenCharacters)
+{
+    struct Case {
+        const char* what;
+        QString base;
+        QString addition;
+        QString extension;
+    };
+    const QList<Case> cases = {
+        { "ASCII", QString(250, QLatin1Char('a')), "_clip", ".mp4" },
+        { "Chinese", QString::fromUtf8("长视频").repeated(28), "_clip", ".mkv" }, // 252 bytes
+        { "Chinese addition", QString::fromUtf8("长视频").repeated(28), QString::fromUtf8("_片段"), ".MKV" },
+        { "emoji", QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(62), "_clip", ".mp4" }, // surrogate pairs
+        { "combining accents", QString::fromUtf8("e\xCC\x81").repeated(90), "_clip", ".mpeg" },
+    };
+    for (const Case& c : cases) {
+        for (const QString counter : { "001", "002" }) {
+            const QString path = cut::NextOutputFileName(folder, c.base, c.addition, c.extension);
+            const QString name = QFileInfo(path).fileName();
+            const QString tail = c.addition + counter + c.extension;
+            ASSERT_TRUE(name.endsWith(tail)) << c.what << ": " << name.toStdString();
+            const QString stem = name.chopped(tail.size());
+            EXPECT_LE(name.toUtf8().size(), 255) << c.what;
+            EXPECT_GT(name.toUtf8().size(), 255 - 4) << c.what << ": no more than one character dropped";
+            EXPECT_TRUE(c.base.startsWith(stem)) << c.what;
+            const QChar last = stem.back();
+            EXPECT_FALSE(last.isHighSurrogate() || last == QLatin1Char('e')) << c.what << ": cut inside a character";
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::NewOnly | QIODevice::WriteOnly)) << c.what << ": " << file.errorString().toStdString();
+        }
+    }
+    // A name that fits is kept whole.
+    EXPECT_EQ(cut::NextOutputFileName(folder, QString(240, QLatin1Char('b')), "_clip", ".mp4"),
+        folder + QString(240, QLatin1Char('b')) + "_clip001.mp4");
+}
+
 TEST_F(JobFixture, FastCutKeepsTheSourceExtensionAsWritten)
 {
     source.file = "/videos/a.MKV";
@@ -194,6 +230,45 @@ TEST_F(JobFixture, FailingClipsAreCollectedAndNothingStarts)
     EXPECT_EQ(boxes.Calls[0].Text,
         QString("Error: cannot write %1movie_clip002.mp4\r\nError: cannot write %1movie_clip002.mp4").arg(folder));
     EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_FALSE(job.Busy);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the file made for the first clip is gone";
+}
+
+TEST_F(JobFixture, FailedSetUpDeletesOnlyTheFilesItCreatedEmpty)
+{
+    OpenWithClips({ { 0, 1 }, { 1, 2 } });
+    // Skipped by the counter, so never the job's own.
+    QFile earlier(folder + "movie_clip001.mp4");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    encoder.startResult = false;
+    job.StartCut();
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Text, "no start");
+    EXPECT_EQ(encoder.TaskCount(), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { "movie_clip001.mp4" });
+
+    // After a start, the files are the encoder's to write: no deletion.
+    encoder.startResult = true;
+    job.EndWork();
+    job.StartCut();
+    ASSERT_TRUE(job.Busy);
+    job.FFEncoderDoTerminate({ -1, false, false, {} });
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(JobFixture, ClipWithoutLengthIsRefusedByNumberBeforeAnythingIsMade)
+{
+    OpenWithClips({ { 0, 1 }, { 5, 5 }, { 6, 7 } });
+    ASSERT_EQ(list.Items()[1].StartTime, list.Items()[1].EndTime);
+    job.StartCut();
+    ASSERT_EQ(boxes.Calls.size(), 1);
+    EXPECT_EQ(boxes.Calls[0].Kind, platform::MessageKind::Information);
+    EXPECT_EQ(boxes.Calls[0].Text,
+        "Clip 2 starts where it ends, so there is nothing to cut. Move its end tag or remove the clip.");
+    EXPECT_TRUE(dialog.shownFormat.isEmpty()) << "refused before the options dialog";
+    EXPECT_TRUE(encoder.tasks.isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(job.Busy);
 }
 
@@ -351,6 +426,31 @@ TEST_F(JobFixture, PauseTogglesAndCancelAnsweredNoContinues)
     job.FFEncoderDoTerminate({ -1, false, false, {} });
     EXPECT_FALSE(panel->PanelVisible());
     EXPECT_EQ(encoder.clears, 1);
+}
+
+TEST_F(JobFixture, FinishWhileTheCancelQuestionIsOpen)
+{
+    OpenWithClips({ { 0, 1 } });
+    job.StartCut();
+    ASSERT_TRUE(panel->PanelVisible());
+    // The last report arrives while the question is open; the buttons now
+    // mean Open folder and Ok.
+    boxes.OnShow = [&](const auto&) { encoder.Terminate({ -1, false, false, {} }); };
+    boxes.Answers = { false };
+    job.BtnTaskCancelClick();
+    EXPECT_TRUE(shell.Calls.isEmpty()) << "No must not open the file manager";
+    EXPECT_TRUE(panel->PanelVisible());
+    EXPECT_EQ(panel->PauseTag(), 1);
+    EXPECT_EQ(panel->BtnTaskPause()->text(), "Open folder");
+
+    // Yes dismisses the finished panel without stopping anything.
+    job.EndWork();
+    job.StartCut();
+    boxes.OnShow = [&](const auto&) { encoder.Terminate({ -1, false, false, {} }); };
+    boxes.Answers = { true };
+    job.BtnTaskCancelClick();
+    EXPECT_FALSE(panel->PanelVisible());
+    EXPECT_TRUE(encoder.stops.isEmpty());
 }
 
 TEST_F(JobFixture, StartFailureWarnsAndLeavesThePanelOpen)

@@ -27,7 +27,7 @@ public:
 
 } // namespace cuttest
 
-#include "cut/CutEncoder.h"
+#include "job/JobEncoder.h"
 #include "cut/CutOutputSettings.h"
 #include "media/SourceInfo.h"
 
@@ -49,7 +49,7 @@ public:
 };
 
 // Answers every seek with a frame at a scripted time per flag value.
-class FakeProbe : public cut::IKeyframeProbe {
+class FakeProbe : public job::IKeyframeProbe {
 public:
     QList<std::pair<int, std::int64_t>> seeks;
     std::function<std::int64_t(int flags, std::int64_t pos)> frameAt = [](int, std::int64_t pos) { return pos; };
@@ -68,7 +68,8 @@ public:
 };
 
 // Records tasks; SetOutput creates the file as the real encoder does.
-class FakeEncoder : public cut::ICutEncoder {
+// Progress and Terminate deliver reports as the real encoder's signals do.
+class FakeEncoder : public job::IJobEncoder {
 public:
     struct Task {
         QString input, inputOptions, output, outputOptions;
@@ -126,8 +127,28 @@ public:
     bool Paused() const override { return paused; }
     void Stop(bool wait) override { stops.append(wait); }
     QString LastErrorMessage() const override { return lastError; }
-    cut::IKeyframeProbe& Decoder() override { return probe; }
-    void DetachEvents() override { detached = true; }
+    job::IKeyframeProbe& Decoder() override { return probe; }
+    void AttachEvents(job::IEncoderEvents& e) override
+    {
+        events = &e;
+        detached = false;
+    }
+    void DetachEvents() override
+    {
+        events = nullptr;
+        detached = true;
+    }
+    void Progress(const job::ProgressReport& r)
+    {
+        if (events)
+            events->FFEncoderDoProgress(r);
+    }
+    void Terminate(const job::TerminateReport& r)
+    {
+        if (events)
+            events->FFEncoderDoTerminate(r);
+    }
+    job::IEncoderEvents* events = nullptr;
 };
 
 class FakeDialog : public cut::ICutOptionsDialog {

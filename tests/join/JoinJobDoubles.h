@@ -2,7 +2,7 @@
 #pragma once
 
 #include "join/JoinJob.h"
-#include "media/TFFEncoder.h"
+#include "job/JobEncoder.h"
 #include "ui/PanelProcess.h"
 
 #include <QSet>
@@ -10,32 +10,38 @@
 
 namespace joinui_test {
 
-// An encoder whose results are scripted; it records every call and runs nothing.
-class ScriptedEncoder : public media::TFFEncoder {
+// An encoder whose results are scripted; it records every call and runs
+// nothing. Progress and Terminate deliver reports as the real encoder does.
+class ScriptedEncoder : public job::IJobEncoder {
 public:
-    int AddTask(const QString& fileName, const media::TInputOptions& options) override
+    int AddTask(const QString& fileName, const QString& options) override
     {
-        log << "AddTask " + fileName + " [" + options.Options + "]";
-        if (addTaskThrows)
-            throw media::EncoderError("tasks are running");
+        log << "AddTask " + fileName + " [" + options + "]";
+        if (addTaskRefusedWhileRunning) {
+            error = "tasks are running";
+            return -1;
+        }
         if (addTaskResult < 0) {
             error = "cannot open the input";
             return addTaskResult;
         }
-        media::TOutputOptions o;
-        outputs << o;
+        outputs << QString();
         return outputs.size() - 1;
     }
-    int SetOutput(int task, const QString& fileName, const media::TOutputOptions& options) override
+    int SetOutput(int task, const QString& fileName, const QString& options) override
     {
-        log << "SetOutput " + QString::number(task) + " " + fileName + " [" + options.Options + "]";
+        log << "SetOutput " + QString::number(task) + " " + fileName + " [" + options + "]";
         if (setOutputResult < 0) {
             error = "the output file exists";
             return setOutputResult;
         }
-        outputs[task].FileName = fileName;
-        outputs[task].Options = options.Options;
+        outputs[task] = fileName;
         return 0;
+    }
+    void RemoveTask(int task) override
+    {
+        log << "RemoveTask " + QString::number(task);
+        outputs.removeAt(task);
     }
     void ClearTasks() override
     {
@@ -44,37 +50,58 @@ public:
         error.clear();
     }
     int TaskCount() const override { return outputs.size(); }
-    media::TOutputOptions GetOutputOptions(int task, int) const override
+    QString OutputFileName(int task) const override
     {
-        return task >= 0 && task < outputs.size() ? outputs[task] : media::TOutputOptions();
+        return task >= 0 && task < outputs.size() ? outputs[task] : QString();
     }
-    void StartTask(int n) override
+    bool StartTask() override
     {
-        log << "StartTask " + QString::number(n);
-        if (startThrows) {
+        log << "StartTask";
+        if (startFails) {
             error = "could not start";
-            throw media::EncoderError("could not start");
+            return false;
         }
         running = true;
+        return true;
     }
     void Pause() override { paused = true; log << "Pause"; }
     void Resume() override { paused = false; log << "Resume"; }
     bool Paused() const override { return paused; }
-    bool Running() const override { return running; }
     void Stop(bool wait) override { log << (wait ? "Stop wait" : "Stop nowait"); }
     QString LastErrorMessage() const override { return error; }
-    void SetThreadPriority(QThread::Priority p) override { priority = p; }
+    job::IKeyframeProbe& Decoder() override { return probe; }
+    void AttachEvents(job::IEncoderEvents& e) override { events = &e; }
+    void DetachEvents() override { events = nullptr; }
 
+    void Progress(const job::ProgressReport& r)
+    {
+        if (events)
+            events->FFEncoderDoProgress(r);
+    }
+    void Terminate(const job::TerminateReport& r)
+    {
+        if (events)
+            events->FFEncoderDoTerminate(r);
+    }
+
+    // The join job never looks for keyframes.
+    struct NoProbe : job::IKeyframeProbe {
+        bool OpenFile(const QString&) override { return false; }
+        bool Seek(int, std::int64_t) override { return false; }
+        bool DecodeNext() override { return false; }
+        std::int64_t FrameTime() const override { return 0; }
+        void CloseFile() override {}
+    } probe;
+    job::IEncoderEvents* events = nullptr;
     QStringList log;
-    QVector<media::TOutputOptions> outputs;
+    QStringList outputs;
     QString error;
     int addTaskResult = 0;
     int setOutputResult = 0;
-    bool addTaskThrows = false;
-    bool startThrows = false;
+    bool addTaskRefusedWhileRunning = false;
+    bool startFails = false;
     bool paused = false;
     bool running = false;
-    QThread::Priority priority = QThread::IdlePriority;
 };
 
 class FakeJoiner : public join::IJoinerControl {

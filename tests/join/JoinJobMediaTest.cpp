@@ -8,6 +8,7 @@
 #include "join/JoinJob.h"
 #include "join/JoinList.h"
 #include "join/JoinerControl.h"
+#include "job/EncoderAdapter.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
 #include "platform/fakes/FakeSystemInfo.h"
@@ -37,6 +38,7 @@ struct RealJob : ::testing::Test {
     RecordingBoxes boxes;
     TMyJoinItems list{probe, boxes};
     media::TFFEncoder encoder;
+    job::EncoderAdapter adapter{encoder};
     TFFJoiner joiner;
     TFFJoinerControl control{joiner};
     ScriptedQuery query;
@@ -45,7 +47,7 @@ struct RealJob : ::testing::Test {
     RecordingHost host;
     RecordingShell shell;
     platform::FakeSystemInfo system{2};
-    TJoinJob job{list, encoder, control, query, *panel, host, boxes, shell, system};
+    TJoinJob job{list, adapter, control, query, *panel, host, boxes, shell, system};
 
     void SetUp() override
     {

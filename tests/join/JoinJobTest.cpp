@@ -98,6 +98,15 @@ TEST(JoinOptionsText, SuggestedName)
     EXPECT_EQ(SuggestedJoinName("D:\\v\\trip.mp4", "_join"), "trip_join");
     EXPECT_EQ(SuggestedJoinName("/home/u/my.holiday.mkv", "_join"), "my.holiday_join");
     EXPECT_EQ(SuggestedJoinName("/home/u/noext", "_x"), "noext_x");
+
+    // A long name leaves room for the addition and the longest extension
+    // (".mpeg"), cut between characters.
+    const QString ascii = QString(250, QLatin1Char('a'));
+    EXPECT_EQ(SuggestedJoinName("/v/" + ascii + ".mp4", "_join"), QString(245, QLatin1Char('a')) + "_join");
+    const QString chinese = QString::fromUtf8("长视频").repeated(28); // 252 bytes
+    const QString suggested = SuggestedJoinName("/v/" + chinese + ".mkv", "_join");
+    EXPECT_EQ(suggested, chinese.left(81) + "_join");
+    EXPECT_EQ((suggested + ".mpeg").toUtf8().size(), 253);
 }
 
 TEST_F(JobFixture, OneEntryNeedsMore)
@@ -120,8 +129,7 @@ TEST_F(JobFixture, StartJoinCallsInOrder)
     const QString options =
         " -c:v libx264 -b:v 3000k -r 30 -s 1280x720 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2 -threads 4 -pix_fmt yuv420p";
     EXPECT_EQ(encoder.log, (QStringList{"AddTask 4711 [-f ffjoin]",
-                               "SetOutput 0 " + Folder() + "trip_join.mp4 [" + options + "]", "StartTask 1"}));
-    EXPECT_EQ(encoder.priority, QThread::NormalPriority);
+                               "SetOutput 0 " + Folder() + "trip_join.mp4 [" + options + "]", "StartTask"}));
     EXPECT_EQ(job.OutputFolder, Folder());
     EXPECT_EQ(job.OutputName, "trip_join.mp4");
     EXPECT_TRUE(job.Busy);
@@ -217,7 +225,7 @@ TEST_F(JobFixture, EncoderSetUpFailures)
     // An encoder still winding down a cancelled job refuses without a crash.
     boxes.log.clear();
     encoder.setOutputResult = 0;
-    encoder.addTaskThrows = true;
+    encoder.addTaskRefusedWhileRunning = true;
     job.StartJoin();
     EXPECT_EQ(boxes.log, QStringList{"error:Error: tasks are running"});
     EXPECT_FALSE(panel.visible);
@@ -226,7 +234,7 @@ TEST_F(JobFixture, EncoderSetUpFailures)
 TEST_F(JobFixture, StartFailureLeavesPanelForCancel)
 {
     AddTwo();
-    encoder.startThrows = true;
+    encoder.startFails = true;
     job.StartJoin();
     EXPECT_EQ(boxes.log, QStringList{"warning:could not start"});
     EXPECT_EQ(boxes.captions, QStringList{"Error"});
@@ -240,7 +248,7 @@ TEST_F(JobFixture, StartFailureLeavesPanelForCancel)
 TEST_F(JobFixture, ProgressShowsPercentWithoutCounter)
 {
     StartRunning();
-    media::TProgressInfo p;
+    job::ProgressReport p;
     p.TaskIndex = 0;
     p.FPS = 87;
     p.OutputTime = 7499999;
@@ -256,22 +264,22 @@ TEST_F(JobFixture, ProgressShowsPercentWithoutCounter)
     // Progress arrives through the encoder's signal too.
     p.TotalTime = 15000000;
     p.OutputTime = 3000000;
-    emit encoder.OnProgress(p);
+    encoder.Progress(p);
     EXPECT_EQ(panel.percent, 20);
 }
 
 TEST_F(JobFixture, CompletionTexts)
 {
     StartRunning();
-    media::TTerminateInfo task;
+    job::TerminateReport task;
     task.TaskIndex = 0;
     task.Failed = true;
-    emit encoder.OnTerminate(task);
-    media::TTerminateInfo last;
+    encoder.Terminate(task);
+    job::TerminateReport last;
     last.TaskIndex = -1;
     int finished = -1;
     QObject::connect(&job, &TJoinJob::JobFinished, [&](int n) { finished = n; });
-    emit encoder.OnTerminate(last);
+    encoder.Terminate(last);
     EXPECT_EQ(panel.completion, "Task has been completed (1 Error)");
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(panel.pauseCaption, "Open folder");
@@ -296,7 +304,7 @@ TEST_F(JobFixture, CompletionTexts)
     EXPECT_EQ(host.log.last(), "Unlock");
     QFile::remove(Folder() + "trip_join.mp4");
     job.StartJoin();
-    emit encoder.OnTerminate(last);
+    encoder.Terminate(last);
     EXPECT_EQ(panel.completion, "Task has been completed");
 }
 
@@ -336,9 +344,9 @@ TEST_F(JobFixture, PauseAndCancelAnswers)
     EXPECT_FALSE(panel.visible);
     EXPECT_FALSE(job.Busy);
     // The final report still arrives and clears the tasks.
-    media::TTerminateInfo last;
+    job::TerminateReport last;
     last.TaskIndex = -1;
-    emit encoder.OnTerminate(last);
+    encoder.Terminate(last);
     EXPECT_EQ(encoder.TaskCount(), 0);
 }
 
@@ -376,9 +384,9 @@ TEST(JoinJobCancel, FinishWhileCancelQuestionIsOpen)
 
     // The job ends while the question is open; No must neither resume nor
     // open the folder, and the finished panel stays.
-    media::TTerminateInfo last;
+    job::TerminateReport last;
     last.TaskIndex = -1;
-    boxes.during = [&] { emit encoder.OnTerminate(last); };
+    boxes.during = [&] { encoder.Terminate(last); };
     boxes.answers = {false};
     encoder.log.clear();
     job.BtnTaskCancelClick();
@@ -392,9 +400,9 @@ TEST_F(JobFixture, CloseQuery)
 {
     StartRunning();
     EXPECT_FALSE(job.FormCloseQuery()) << "refused while working";
-    media::TTerminateInfo last;
+    job::TerminateReport last;
     last.TaskIndex = -1;
-    emit encoder.OnTerminate(last);
+    encoder.Terminate(last);
     EXPECT_FALSE(job.FormCloseQuery()) << "refused while the finished panel shows";
     job.BtnTaskCancelClick();   // Ok
     encoder.log.clear();
@@ -402,10 +410,10 @@ TEST_F(JobFixture, CloseQuery)
     EXPECT_EQ(encoder.log, QStringList{"Stop wait"});
     EXPECT_EQ(host.log.last(), "Detach");
     // Events no longer reach the job.
-    media::TProgressInfo p;
+    job::ProgressReport p;
     p.TotalTime = 100;
     p.OutputTime = 50;
     panel.percent = -1;
-    emit encoder.OnProgress(p);
+    encoder.Progress(p);
     EXPECT_EQ(panel.percent, -1);
 }

@@ -1,17 +1,19 @@
-#include "cut/CutEncoderAdapter.h"
+#include "job/EncoderAdapter.h"
 
-#include "cut/CutJob.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
 
-namespace cut {
+#include <QTimer>
+#include <exception>
+
+namespace job {
 
 // The encoder's probe decoder, reached on first use. Its flag 0 is an exact
 // seek (it decodes up to the position); the lookup's first attempt wants a
 // plain demuxer seek, which lands on a keyframe, so it is asked for the
 // keyframe at or before the position. Without a decoder every lookup fails
 // and the clips are read from their start.
-class CutEncoderAdapter::Probe : public IKeyframeProbe {
+class EncoderAdapter::Probe : public IKeyframeProbe {
 public:
     explicit Probe(media::TFFEncoder& encoder)
         : m_encoder(encoder)
@@ -43,37 +45,37 @@ private:
     media::TFFDecoder* m_decoder = nullptr;
 };
 
-CutEncoderAdapter::CutEncoderAdapter(media::TFFEncoder& encoder)
+EncoderAdapter::EncoderAdapter(media::TFFEncoder& encoder)
     : m_encoder(encoder)
     , m_probe(std::make_unique<Probe>(encoder))
 {
 }
 
-CutEncoderAdapter::~CutEncoderAdapter()
+EncoderAdapter::~EncoderAdapter()
 {
     DetachEvents();
 }
 
-void CutEncoderAdapter::AttachJob(CutJob& job)
+void EncoderAdapter::AttachEvents(IEncoderEvents& events)
 {
     DetachEvents();
-    m_progress = QObject::connect(&m_encoder, &media::TFFEncoder::OnProgress, &job,
-        [&job](const media::TProgressInfo& info) {
-            job.FFEncoderDoProgress({ info.TaskIndex, info.FPS, info.OutputTime, info.TotalTime });
+    m_progress = QObject::connect(&m_encoder, &media::TFFEncoder::OnProgress, &m_encoder,
+        [&events](const media::TProgressInfo& info) {
+            events.FFEncoderDoProgress({ info.TaskIndex, info.FPS, info.OutputTime, info.TotalTime });
         });
-    m_terminate = QObject::connect(&m_encoder, &media::TFFEncoder::OnTerminate, &job,
-        [&job](const media::TTerminateInfo& info) {
-            job.FFEncoderDoTerminate({ info.TaskIndex, info.Completed, info.Failed, info.ErrorMessage });
+    m_terminate = QObject::connect(&m_encoder, &media::TFFEncoder::OnTerminate, &m_encoder,
+        [&events](const media::TTerminateInfo& info) {
+            events.FFEncoderDoTerminate({ info.TaskIndex, info.Completed, info.Failed, info.ErrorMessage });
         });
 }
 
-void CutEncoderAdapter::DetachEvents()
+void EncoderAdapter::DetachEvents()
 {
     QObject::disconnect(m_progress);
     QObject::disconnect(m_terminate);
 }
 
-int CutEncoderAdapter::AddTask(const QString& inputFile, const QString& inputOptions)
+int EncoderAdapter::AddTask(const QString& inputFile, const QString& inputOptions)
 {
     m_error.clear();
     try {
@@ -86,7 +88,7 @@ int CutEncoderAdapter::AddTask(const QString& inputFile, const QString& inputOpt
     }
 }
 
-int CutEncoderAdapter::SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions)
+int EncoderAdapter::SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions)
 {
     m_error.clear();
     try {
@@ -99,7 +101,7 @@ int CutEncoderAdapter::SetOutput(int taskIndex, const QString& outputFile, const
     }
 }
 
-void CutEncoderAdapter::RemoveTask(int taskIndex)
+void EncoderAdapter::RemoveTask(int taskIndex)
 {
     try {
         m_encoder.RemoveTask(taskIndex);
@@ -108,26 +110,35 @@ void CutEncoderAdapter::RemoveTask(int taskIndex)
     }
 }
 
-void CutEncoderAdapter::ClearTasks()
+void EncoderAdapter::ClearTasks()
 {
     try {
         m_encoder.ClearTasks();
-    } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        // The encoder counts as running until its final report has been
+        // delivered, and the jobs clear from inside that report.
+        media::TFFEncoder* encoder = &m_encoder;
+        QTimer::singleShot(0, encoder, [encoder] {
+            try {
+                encoder->ClearTasks();
+            } catch (const std::exception&) {
+                // A new job has started in between; its tasks stay.
+            }
+        });
     }
 }
 
-int CutEncoderAdapter::TaskCount() const
+int EncoderAdapter::TaskCount() const
 {
     return m_encoder.TaskCount();
 }
 
-QString CutEncoderAdapter::OutputFileName(int taskIndex) const
+QString EncoderAdapter::OutputFileName(int taskIndex) const
 {
     return m_encoder.GetOutputOptions(taskIndex, 0).FileName;
 }
 
-bool CutEncoderAdapter::StartTask()
+bool EncoderAdapter::StartTask()
 {
     m_error.clear();
     try {
@@ -140,71 +151,35 @@ bool CutEncoderAdapter::StartTask()
     }
 }
 
-void CutEncoderAdapter::Pause()
+void EncoderAdapter::Pause()
 {
     m_encoder.Pause();
 }
 
-void CutEncoderAdapter::Resume()
+void EncoderAdapter::Resume()
 {
     m_encoder.Resume();
 }
 
-bool CutEncoderAdapter::Paused() const
+bool EncoderAdapter::Paused() const
 {
     return m_encoder.Paused();
 }
 
-void CutEncoderAdapter::Stop(bool wait)
+void EncoderAdapter::Stop(bool wait)
 {
     m_encoder.Stop(wait);
 }
 
-QString CutEncoderAdapter::LastErrorMessage() const
+QString EncoderAdapter::LastErrorMessage() const
 {
     const QString message = m_encoder.LastErrorMessage();
     return message.isEmpty() ? m_error : message;
 }
 
-IKeyframeProbe& CutEncoderAdapter::Decoder()
+IKeyframeProbe& EncoderAdapter::Decoder()
 {
     return *m_probe;
 }
 
-DecoderSourceInfo::DecoderSourceInfo(media::TFFDecoder& decoder)
-    : m_decoder(decoder)
-{
-}
-
-QString DecoderSourceInfo::FileName() const
-{
-    return m_decoder.FileStreamInfo().FileName;
-}
-
-int DecoderSourceInfo::FrameWidth() const
-{
-    const int index = m_decoder.VideoStreamIndex();
-    return index < 0 ? -1 : m_decoder.VideoStreamInfo(index).Width;
-}
-
-int DecoderSourceInfo::FrameHeight() const
-{
-    const int index = m_decoder.VideoStreamIndex();
-    return index < 0 ? -1 : m_decoder.VideoStreamInfo(index).Height;
-}
-
-QString DecoderSourceInfo::FormatName() const
-{
-    return m_decoder.FormatName();
-}
-
-media::FrameRateFraction DecoderSourceInfo::FrameRate() const
-{
-    const int index = m_decoder.VideoStreamIndex();
-    if (index < 0)
-        return {};
-    const media::TVideoStreamInfo info = m_decoder.VideoStreamInfo(index);
-    return { info.FrameRateNum, info.FrameRateDen };
-}
-
-} // namespace cut
+} // namespace job

@@ -1,12 +1,13 @@
-// The encoder operations the cut job uses, as one interface, so that task
-// building can be checked without running FFmpeg. EncoderAdapter.h binds it
-// to the media engine's encoder.
+// The encoder as the cut and join jobs drive it: tasks described by option
+// texts, progress and termination as plain records. Nothing here names the
+// media engine, so the jobs and their tests never reach FFmpeg;
+// EncoderAdapter.h binds it to media::TFFEncoder.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
-namespace cut {
+namespace job {
 
 // One progress report of the running task.
 struct ProgressReport {
@@ -40,18 +41,29 @@ public:
     virtual void CloseFile() = 0;
 };
 
-class ICutEncoder {
+// Where the encoder's reports go; both arrive on the user-interface thread.
+class IEncoderEvents {
 public:
-    virtual ~ICutEncoder() = default;
+    virtual ~IEncoderEvents() = default;
+    virtual void FFEncoderDoProgress(const ProgressReport& info) = 0;
+    virtual void FFEncoderDoTerminate(const TerminateReport& info) = 0;
+};
+
+class IJobEncoder {
+public:
+    virtual ~IJobEncoder() = default;
     // Index of the new task, below 0 on failure (reason in LastErrorMessage).
     virtual int AddTask(const QString& inputFile, const QString& inputOptions) = 0;
     // Creates the output file; below 0 on failure.
     virtual int SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions) = 0;
     virtual void RemoveTask(int taskIndex) = 0;
+    // Drops every task; while the final report is still being delivered,
+    // as soon as it has returned.
     virtual void ClearTasks() = 0;
     virtual int TaskCount() const = 0;
     virtual QString OutputFileName(int taskIndex) const = 0;
-    // Starts the tasks one after another; false when they could not start.
+    // Starts the tasks one after another at normal priority; false (reason
+    // in LastErrorMessage) when they could not start.
     virtual bool StartTask() = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
@@ -59,8 +71,10 @@ public:
     virtual void Stop(bool wait) = 0;
     virtual QString LastErrorMessage() const = 0;
     virtual IKeyframeProbe& Decoder() = 0;
-    // No more progress or terminate reports reach the job.
+    // One receiver at a time; attaching replaces the previous one.
+    virtual void AttachEvents(IEncoderEvents& events) = 0;
+    // No more reports reach the receiver.
     virtual void DetachEvents() = 0;
 };
 
-} // namespace cut
+} // namespace job
