@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
 }
 
 #include <cmath>
@@ -21,6 +22,10 @@ extern "C" {
 namespace media {
 
 namespace {
+
+// How long a demuxer that answers EAGAIN is waited for: 2 s in 2 ms steps.
+constexpr int kMaxReadRetries = 1000;
+constexpr unsigned kReadRetryMicros = 2000;
 
 QString err(int code) { return QString::fromStdString(errorText(code)); }
 
@@ -85,6 +90,10 @@ struct JoinDecoder::State {
 
     bool demuxEnd = false;
     bool flushSent = false;
+    // pkt was refused with EAGAIN: it goes in again once the decoder's frames are taken.
+    bool resendPacket = false;
+    // av_read_frame answered EAGAIN this many times in a row.
+    int readRetries = 0;
     bool videoEnd = false;
     bool audioEnd = false;
     bool drainVideo = false;
@@ -117,6 +126,8 @@ struct JoinDecoder::State {
         swrFlushed = false;
         picture = nullptr;
         demuxEnd = flushSent = videoEnd = audioEnd = false;
+        resendPacket = false;
+        readRetries = 0;
         drainVideo = drainAudio = false;
         failed = false;
         av_frame_unref(frame.get());
@@ -545,6 +556,19 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
         return JoinDecodeResult::Finished;
     const bool video = st.vdec && st.wantVideo;
     const bool audio = st.adec && st.wantAudio;
+    // Sends st.pkt to dec (the drain flag for it is already set).
+    auto feed = [&st](AVCodecContext* dec) {
+        const int sent = avcodec_send_packet(dec, st.pkt.get());
+        if (sent == AVERROR(EAGAIN) && !st.resendPacket) {
+            // The decoder still holds frames: they are taken first, then the packet goes in.
+            st.resendPacket = true;
+            return;
+        }
+        st.resendPacket = false;
+        // Otherwise taken; a damaged packet (an error) is skipped, as the
+        // command line does, and AVERROR_EOF cannot come before the flush.
+        av_packet_unref(st.pkt.get());
+    };
     for (;;) {
         if (video && st.drainVideo) {
             const int r = st.nextVideo(unit);
@@ -582,10 +606,23 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
             st.release();
             return JoinDecodeResult::Finished;
         }
-        av_packet_unref(st.pkt.get());
-        const int ret = av_read_frame(st.fmt.get(), st.pkt.get());
-        if (ret == AVERROR(EAGAIN))
+        if (st.resendPacket) {
+            const bool isVideo = st.pkt->stream_index == st.videoIndex;
+            (isVideo ? st.drainVideo : st.drainAudio) = true;
+            feed(isVideo ? st.vdec.get() : st.adec.get());
             continue;
+        }
+        av_packet_unref(st.pkt.get());
+        int ret = av_read_frame(st.fmt.get(), st.pkt.get());
+        if (ret == AVERROR(EAGAIN)) {
+            // A demuxer waiting for data: try again a little later, but not forever.
+            if (++st.readRetries <= kMaxReadRetries) {
+                av_usleep(kReadRetryMicros);
+                continue;
+            }
+            ret = AVERROR(EIO);
+        }
+        st.readRetries = 0;
         if (ret < 0) {
             // The end, or a read error: deliver what the decoders still hold either way.
             if (ret != AVERROR_EOF)
@@ -604,9 +641,7 @@ JoinDecodeResult JoinDecoder::Decode(JoinDecodedUnit& unit)
         }
         if (!dec)
             continue;
-        // A damaged packet is skipped, as the command line does.
-        avcodec_send_packet(dec, st.pkt.get());
-        av_packet_unref(st.pkt.get());
+        feed(dec);
     }
 }
 

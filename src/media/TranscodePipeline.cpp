@@ -472,13 +472,31 @@ private:
     std::string decode(Lane& lane, const AVPacket* packet)
     {
         int ret = avcodec_send_packet(lane.Dec.get(), packet);
-        if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
+        if (ret == AVERROR(EAGAIN)) {
+            // The decoder still holds frames: take them, then it accepts the
+            // packet (dropping it would lose its picture or sound).
+            std::string e = receive(lane);
+            if (!e.empty() || lane.Done)
+                return e;
+            ret = avcodec_send_packet(lane.Dec.get(), packet);
+        }
+        if (ret < 0 && ret != AVERROR_EOF) {
             // Damaged data: skip the packet as the command line does; the task
             // fails only when nothing at all could be decoded.
             ++lane.DecodeErrors;
-            lane.LastDecodeError = errorText(ret);
+            lane.LastDecodeError = packet && packet->pos >= 0
+                ? "packet at byte " + std::to_string(packet->pos) + ": " + errorText(ret)
+                : errorText(ret);
             return {};
         }
+        // AVERROR_EOF: drained already; what is left comes out below.
+        return receive(lane);
+    }
+
+    // Hands every frame the decoder has ready to the lane.
+    std::string receive(Lane& lane)
+    {
+        int ret = 0;
         FramePtr frame = makeFrame();
         for (;;) {
             ret = avcodec_receive_frame(lane.Dec.get(), frame.get());
