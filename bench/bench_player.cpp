@@ -1,7 +1,8 @@
 // Preview player benchmark against the ffmpeg command line, in the same run:
 //   1. open to first frame shown   vs  ffmpeg decoding the first frame
 //   2. exact Seek -> OnPosition2    vs  ffmpeg decoding from the preceding keyframe to the target
-//   3. CPU of playing 20 s          vs  ffmpeg decode-only CPU of the same 20 s
+//   3. CPU of playing 20 s          vs  ffmpeg decoding the same 20 s paced (-re) and decode-only;
+//      with the GUI thread's CPU per frame shown, in a 488x289 and a 1920x1080 panel
 // The media (1080p H.264, keyframe every 2 s, AAC) is made with ffmpeg first.
 // Also prints the offset between shown video and played audio while playing
 // through a real-time audio double. Usage: bench_player [WORKDIR]
@@ -21,6 +22,7 @@
 #include <functional>
 #include <random>
 #include <sys/resource.h>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -28,6 +30,14 @@ namespace {
 constexpr int kFps = 25;
 constexpr int kGop = 50;
 constexpr int kSeconds = 24;
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 double cpuSeconds(int who)
 {
@@ -125,6 +135,65 @@ private:
     bool suspended_ = false;
 };
 
+// Plays the first 20 s into panel with a paced audio double; returns the
+// process CPU seconds it took (-1 on a hang) and the GUI thread's share per
+// frame shown. offsets, when given, receives shown video against played audio.
+double playback(const QString& file, QWidget& panel, double& guiMsPerFrame, int& frames, std::vector<int64_t>* offsets)
+{
+    PacedAudio* audio = nullptr;
+    media::TFFPlayer player([&audio]() -> std::unique_ptr<media::IAudioOutput> {
+        auto a = std::make_unique<PacedAudio>();
+        audio = a.get();
+        return a;
+    });
+    int64_t lastPts = 0;
+    int shown = 0;
+    bool playing = false;
+    QObject::connect(&player, &media::TFFPlayer::OnPosition2, [&](int64_t pts, int64_t) {
+        lastPts = pts;
+        ++shown;
+        // Shown video against played audio (both start at 0, no seek).
+        if (offsets && playing && audio && pts > 500000)
+            offsets->push_back(std::abs(pts - audio->played()));
+    });
+    player.Open(file, &panel, true);
+    if (!waitFor([&] { return shown > 0; }))
+        return -1;
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double gui0 = threadCpuSeconds();
+    playing = true;
+    player.TogglePause();
+    const int before = shown;
+    if (!waitFor([&] { return lastPts >= 20000000; }, 60000))
+        return -1;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    frames = shown - before;
+    guiMsPerFrame = frames > 0 ? (threadCpuSeconds() - gui0) * 1e3 / frames : 0;
+    if (qEnvironmentVariableIsSet("SNIPWELL_BENCH_THREADS")) {
+        // CPU per thread since the process started, for finding where time goes.
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/self/task/" + task + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const int close = line.lastIndexOf(')');
+            const QList<QByteArray> f = line.mid(close + 2).split(' ');
+            const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+            std::printf("  thread %-16s %.2f s\n", name.constData(), (f.value(11).toLongLong() + f.value(12).toLongLong()) / 100.0);
+        }
+    }
+    player.Pause();
+    return cpu;
+}
+
+QByteArray loadAverage()
+{
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').value(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,59 +283,50 @@ int main(int argc, char** argv)
     }
 
     // 3. Playback CPU for 20 s (video shown in the panel, audio decoded and
-    // played through a paced double), against decode-only CPU of ffmpeg.
-    {
-        PacedAudio* audio = nullptr;
-        media::TFFPlayer player([&audio]() -> std::unique_ptr<media::IAudioOutput> {
-            auto a = std::make_unique<PacedAudio>();
-            audio = a.get();
-            return a;
-        });
-        int64_t lastPts = 0;
-        int shown = 0;
-        bool playing = false;
+    // played through a paced double), against ffmpeg decoding the same 20 s
+    // paced to real time (-re) and decode-only, run after each playback.
+    // Twice per run: in the editor's 488x289 panel and in a 1920x1080 panel
+    // (the picture at full size). REPEAT runs (default 3); medians are printed.
+    const int repeat = qEnvironmentVariableIsSet("REPEAT") ? qEnvironmentVariableIntValue("REPEAT") : 3;
+    struct Run {
+        double cpu = 0, guiMsPerFrame = 0, paced = 0, decodeOnly = 0;
+        int frames = 0;
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    for (const QSize size : {QSize(488, 289), QSize(1920, 1080)}) {
+        panel.resize(size);
+        std::vector<Run> runs;
         std::vector<int64_t> offsets;
-        QObject::connect(&player, &media::TFFPlayer::OnPosition2, [&](int64_t pts, int64_t) {
-            lastPts = pts;
-            ++shown;
-            // Shown video against played audio (both start at 0, no seek).
-            if (playing && audio && pts > 500000)
-                offsets.push_back(std::abs(pts - audio->played()));
-        });
-        player.Open(file, &panel, true);
-        waitFor([&] { return shown > 0; });
-        const double cpu0 = cpuSeconds(RUSAGE_SELF);
-        QElapsedTimer wall;
-        wall.start();
-        playing = true;
-        player.TogglePause();
-        const int before = shown;
-        waitFor([&] { return lastPts >= 20000000; }, 60000);
-        const double playCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-        if (qEnvironmentVariableIsSet("SNIPWELL_BENCH_THREADS")) {
-            // CPU per thread since the process started, for finding where time goes.
-            for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile stat("/proc/self/task/" + task + "/stat");
-                if (!stat.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray line = stat.readAll();
-                const int close = line.lastIndexOf(')');
-                const QList<QByteArray> f = line.mid(close + 2).split(' ');
-                const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
-                std::printf("  thread %-16s %.2f s\n", name.constData(), (f.value(11).toLongLong() + f.value(12).toLongLong()) / 100.0);
-            }
+        for (int i = 0; i < repeat; ++i) {
+            Run run;
+            run.cpu = playback(file, panel, run.guiMsPerFrame, run.frames, i == 0 ? &offsets : nullptr);
+            if (run.cpu < 0)
+                return 1;
+            run.paced = ffmpeg({"-re", "-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"}).cpu;
+            run.decodeOnly = ffmpeg({"-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"}).cpu;
+            std::printf("  panel %dx%d run %d: player CPU %.2f s, %d frames shown, GUI thread %.2f ms/frame; "
+                        "ffmpeg -re CPU %.2f s (ratio %.2f), decode-only %.2f s (ratio %.2f); load %s\n",
+                size.width(), size.height(), i + 1, run.cpu, run.frames, run.guiMsPerFrame, run.paced,
+                run.cpu / run.paced, run.decodeOnly, run.cpu / run.decodeOnly, loadAverage().constData());
+            std::fflush(stdout);
+            runs.push_back(run);
         }
-        const double playWall = wall.nsecsElapsed() / 1e9;
-        player.Pause();
-        // The machine is shared: the command line's best of three runs.
-        double cliCpu = 1e9;
-        for (int i = 0; i < 3; ++i)
-            cliCpu = std::min(cliCpu, ffmpeg({"-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"}).cpu);
-        // The same decoding paced to real time (-re), as playing is.
-        const Cli paced = ffmpeg({"-re", "-t", "20", "-i", file, "-map", "0:v", "-map", "0:a", "-f", "null", "-"});
-        std::printf("playback 20 s: player CPU %.2f s (%.1f s wall, %d frames shown of %d), ffmpeg decode-only CPU "
-                    "%.2f s (best of 3), ratio %.2f; ffmpeg paced with -re %.2f s, ratio %.2f\n",
-            playCpu, playWall, shown - before, 20 * kFps, cliCpu, playCpu / cliCpu, paced.cpu, playCpu / paced.cpu);
+        std::vector<double> cpu, gui, paced, decodeOnly, ratioPaced, ratioDecode;
+        for (const Run& r : runs) {
+            cpu.push_back(r.cpu);
+            gui.push_back(r.guiMsPerFrame);
+            paced.push_back(r.paced);
+            decodeOnly.push_back(r.decodeOnly);
+            ratioPaced.push_back(r.cpu / r.paced);
+            ratioDecode.push_back(r.cpu / r.decodeOnly);
+        }
+        std::printf("playback 20 s, panel %dx%d (medians of %d): player CPU %.2f s, GUI thread %.2f ms/frame; "
+                    "ffmpeg -re %.2f s, ratio %.2f; ffmpeg decode-only %.2f s, ratio %.2f\n",
+            size.width(), size.height(), repeat, median(cpu), median(gui), median(paced), median(ratioPaced),
+            median(decodeOnly), median(ratioDecode));
         std::sort(offsets.begin(), offsets.end());
         if (!offsets.empty())
             std::printf("A/V offset while playing: median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",

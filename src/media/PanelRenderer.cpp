@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 namespace media {
@@ -16,6 +17,7 @@ PanelRenderer::PanelRenderer(QWidget* panel, std::function<void(QSize)> onResize
 PanelRenderer::~PanelRenderer()
 {
     if (panel_) {
+        restorePanel();
         panel_->removeEventFilter(this);
         panel_->update();
     }
@@ -42,13 +44,29 @@ QRect PanelRenderer::pictureRect(QSize picture) const
 void PanelRenderer::setFrame(const QImage& frame)
 {
     frame_ = frame;
-    if (panel_)
-        panel_->update();
+    if (!panel_)
+        return;
+    // While a picture is shown the panel is painted whole here, so Qt need not
+    // clear it first; the panel's own setting comes back with clear().
+    if (!opaqueSet_) {
+        opaqueBefore_ = panel_->testAttribute(Qt::WA_OpaquePaintEvent);
+        panel_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+        opaqueSet_ = true;
+    }
+    panel_->update();
+}
+
+void PanelRenderer::restorePanel()
+{
+    if (panel_ && opaqueSet_)
+        panel_->setAttribute(Qt::WA_OpaquePaintEvent, opaqueBefore_);
+    opaqueSet_ = false;
 }
 
 void PanelRenderer::clear()
 {
     frame_ = QImage();
+    restorePanel();
     if (panel_)
         panel_->update();
 }
@@ -62,8 +80,13 @@ bool PanelRenderer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Paint || frame_.isNull())
         return false;
     QPainter painter(panel_);
-    painter.fillRect(panel_->rect(), Qt::black);
     const QRect target = pictureRect(frame_.size());
+    // Black bars around the picture only: at full size every byte painted twice costs.
+    const QRect area = panel_->rect();
+    QRegion bars(area);
+    bars -= target;
+    for (const QRect& r : bars)
+        painter.fillRect(r, Qt::black);
     if (target.size() == frame_.size()) {
         // The usual case: pictures arrive converted to the size they are drawn at.
         painter.drawImage(target.topLeft(), frame_);

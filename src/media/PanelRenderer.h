@@ -36,8 +36,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void restorePanel();
+
     QPointer<QWidget> panel_;
     QImage frame_;
+    bool opaqueSet_ = false;     // WA_OpaquePaintEvent set by us while a picture is shown
+    bool opaqueBefore_ = false;  // the panel's own setting
     std::function<void(QSize)> onResize_;
 };
 
