@@ -1,4 +1,5 @@
 #include "media/TFFDecoder.h"
+#include "media/TFFDecoderJoin.h"
 #include "support/TestSupport.h"
 
 extern "C" {
@@ -295,6 +296,12 @@ TEST(TFFDecoderTest, DurationFromTimeStampsWhenStatedIsMissingOrFalse)
         TFFDecoder dec;
         ASSERT_TRUE(dec.OpenFile(file)) << dec.LastErrorMessage().toStdString();
         EXPECT_NEAR(double(dec.FileStreamInfo().Duration), lastPacketEnd(file) * 1e6, 2000.0);
+        // The joiner's decoder reads the same, also after a reopen (how it seeks).
+        media::JoinDecoder join;
+        ASSERT_TRUE(join.OpenFile(file)) << join.LastMessage().toStdString();
+        EXPECT_EQ(join.FileStreamInfo().Duration, dec.FileStreamInfo().Duration);
+        ASSERT_TRUE(join.Reopen());
+        EXPECT_EQ(join.FileStreamInfo().Duration, dec.FileStreamInfo().Duration);
         ASSERT_TRUE(dec.DecodeNext());
         EXPECT_EQ(dec.FrameTime(), frames[0].time);
         EXPECT_EQ(pictureHash(dec), frames[0].hash);
