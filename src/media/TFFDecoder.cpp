@@ -3,6 +3,7 @@
 #include "media/FrameImage.h"
 #include "media/MediaDuration.h"
 #include "media/OpenDecoder.h"
+#include "media/OpenInput.h"
 #include "media/StreamTraits.h"
 
 extern "C" {
@@ -239,22 +240,11 @@ bool TFFDecoder::OpenFile(const QString& fileName, const QString& formatName)
 {
     CloseFile();
     d->lastError.clear();
-    const AVInputFormat* forced = nullptr;
-    if (!formatName.isEmpty()) {
-        forced = av_find_input_format(formatName.toUtf8().constData());
-        if (!forced)
-            return d->fail(QStringLiteral("Opening \"%1\": unknown input format \"%2\"").arg(fileName, formatName));
-    }
-    AVFormatContext* raw = nullptr;
-    int r = avformat_open_input(&raw, QFile::encodeName(fileName).constData(), forced, nullptr);
-    if (r < 0)
-        return d->fail(QStringLiteral("Opening \"%1\"").arg(fileName), r);
-    d->format.reset(raw);
-    r = avformat_find_stream_info(raw, nullptr);
-    if (r < 0) {
-        d->format.reset();
-        return d->fail(QStringLiteral("Reading stream information of \"%1\"").arg(fileName), r);
-    }
+    std::string openError;
+    d->format = OpenInput(fileName, formatName, &openError);
+    if (!d->format)
+        return d->fail(QStringLiteral("Opening \"%1\": %2").arg(fileName, QString::fromStdString(openError)));
+    AVFormatContext* raw = d->format.get();
     d->fileName = fileName;
     d->forcedFormat = formatName;
     d->startTime = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;

@@ -5,6 +5,7 @@
 #include "media/MediaDuration.h"
 #include "media/MediaTime.h"
 #include "media/OpenDecoder.h"
+#include "media/OpenInput.h"
 #include "media/StreamTraits.h"
 #include "media/TFFDecoderImpl.h"
 
@@ -171,27 +172,13 @@ struct JoinDecoder::State {
     bool open()
     {
         close();
-        const AVInputFormat* forced = nullptr;
-        if (!formatName.isEmpty()) {
-            forced = av_find_input_format(formatName.toUtf8().constData());
-            if (!forced) {
-                lastMessage = QStringLiteral("Unknown input format \"%1\" for %2").arg(formatName, fileName);
-                return false;
-            }
-        }
-        AVFormatContext* raw = nullptr;
-        int ret = avformat_open_input(&raw, fileName.toUtf8().constData(), forced, nullptr);
-        if (ret < 0) {
-            lastMessage = QStringLiteral("Could not open %1: %2").arg(fileName, err(ret));
+        std::string openError;
+        fmt = OpenInput(fileName, formatName, &openError);
+        if (!fmt) {
+            lastMessage = QStringLiteral("Could not open %1: %2").arg(fileName, QString::fromStdString(openError));
             return false;
         }
-        fmt.reset(raw);
-        ret = avformat_find_stream_info(raw, nullptr);
-        if (ret < 0) {
-            lastMessage = QStringLiteral("Could not read the streams of %1: %2").arg(fileName, err(ret));
-            fmt.reset();
-            return false;
-        }
+        AVFormatContext* raw = fmt.get();
         fileStart = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
         finfo.FileName = fileName;
         if (measuredFile != fileName) {
