@@ -131,6 +131,8 @@ struct JoinDecoder::State {
         readRetries = 0;
         drainVideo = drainAudio = false;
         failed = false;
+        // Audio of a reopened or sought file starts afresh, not after what the last pass played.
+        lastAudioEnd = NoMediaTime;
         av_frame_unref(frame.get());
         av_frame_unref(filtered.get());
     }
@@ -661,7 +663,6 @@ bool JoinDecoder::Seek(int64_t timeUs, int flags)
     if (st.adec)
         avcodec_flush_buffers(st.adec.get());
     st.resetDecoding();
-    st.lastAudioEnd = NoMediaTime;
     return true;
 }
 

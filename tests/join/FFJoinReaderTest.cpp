@@ -196,6 +196,60 @@ TEST_F(JoinReader, SeekIntoTheSecondInputReopensTheThird)
     EXPECT_EQ(end, AVERROR_EOF);
 }
 
+// After a full pass, a seek into the first clip reopens the other two: their
+// audio must start with their own span again, not after the previous pass.
+TEST_F(JoinReader, ReopenedInputsKeepTheirAudioInTheirSpan)
+{
+    join::FFJoinSource src(joiner.Identity());
+    ASSERT_EQ(src.ReadHeader(), 0);
+    const int vs = src.VideoStreamIndex();
+    const int as = src.AudioStreamIndex();
+    ASSERT_GE(as, 0);
+    int end = 0;
+    ReadAll(src, joiner, &end);
+    ASSERT_EQ(joiner.CurrentInput(), 3);
+
+    for (const int64_t to : {3 * S, 12 * S}) {
+        SCOPED_TRACE(to);
+        ASSERT_EQ(src.Seek(to, AVSEEK_FLAG_BACKWARD), 0);
+        const std::vector<Pkt> rest = ReadAll(src, joiner, &end);
+        EXPECT_EQ(end, AVERROR_EOF);
+        const int64_t spanStart[3] = {0, 10 * S, 15 * S};
+        const int64_t spanEnd[3] = {10 * S, 15 * S, 23 * S};
+        for (int input = to < 10 * S ? 1 : 2; input < 3; ++input) {
+            SCOPED_TRACE(input);
+            int64_t audioFirst = INT64_MAX, audioEnd = 0, audioTotal = 0, videoEnd = 0;
+            for (const Pkt& p : rest) {
+                if (p.input != input)
+                    continue;
+                if (p.stream == as) {
+                    audioFirst = std::min(audioFirst, p.pts);
+                    audioEnd = std::max(audioEnd, p.pts + p.duration);
+                    audioTotal += p.duration;
+                } else if (p.stream == vs) {
+                    videoEnd = std::max(videoEnd, p.pts + p.duration);
+                }
+            }
+            // The whole clip's sound, from its start, ending with its pictures.
+            EXPECT_LE(audioFirst, spanStart[input] + S / 10);
+            EXPECT_GE(audioTotal, spanEnd[input] - spanStart[input] - S / 5);
+            EXPECT_LE(audioEnd, spanEnd[input] + S / 10);
+            EXPECT_NEAR(double(audioEnd), double(videoEnd), 0.25 * S);
+        }
+    }
+}
+
+// A seek the input cannot do answers an error code, with the input's reason.
+TEST_F(JoinReader, FailedInputSeekAnswersAnErrorCode)
+{
+    LogCapture log;
+    join::FFJoinSource src(joiner.Identity());
+    ASSERT_EQ(src.ReadHeader(), 0);
+    // No keyframe at or after 7 s of the third clip (keyframes every 2 s).
+    EXPECT_EQ(src.Seek(22 * S, 0), AVERROR(EIO));
+    EXPECT_FALSE(src.ErrorText().empty());
+}
+
 TEST_F(JoinReader, SeekToAStartOrToZeroReopens)
 {
     join::FFJoinSource src(joiner.Identity());

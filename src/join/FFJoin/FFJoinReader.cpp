@@ -412,7 +412,7 @@ int FFJoinSource::readPacket(TCustomJoiner& joiner, AVPacket& packet)
             joiner.currentInput_ = current + 1;
             return current + 1 < count ? AVERROR(EAGAIN) : AVERROR_EOF;
         }
-        return -1;
+        return AVERROR_BUG;
     }
 }
 
@@ -453,7 +453,7 @@ int FFJoinSource::seek(TCustomJoiner& joiner, int64_t t, int flags)
                 reopen(k, last);
             } else {
                 if (!dec.Seek(local, decoderFlags))
-                    return -1;
+                    return fail(AVERROR(EIO), dec.LastMessage().toUtf8().constData());
                 reopen(k + 1, last);
             }
             joiner.currentInput_ = k;
@@ -461,8 +461,13 @@ int FFJoinSource::seek(TCustomJoiner& joiner, int64_t t, int flags)
         }
         start += d;
     }
+    // Past the end: the last input, at its own time.
     joiner.currentInput_ = count - 1;
-    return joiner.input(count - 1).Seek(t, decoderFlags) ? 0 : -1;
+    media::JoinDecoder& lastInput = joiner.input(count - 1);
+    const int64_t own = t - (start - lastInput.FileStreamInfo().Duration);
+    if (!lastInput.Seek(own, decoderFlags))
+        return fail(AVERROR(EIO), lastInput.LastMessage().toUtf8().constData());
+    return 0;
 }
 
 void RegisterJoinFormat()
