@@ -234,8 +234,10 @@ void TFrmMyEncode::PrepareOpening(const EncodingSettings& settings, int width, i
         CustomHeight = size.height();
     }
 
-    // The codec lists stay those of the last format change.
+    // The lists follow the record's format: after a Cancel they may still be
+    // those of a format picked then, and OK would pair it with a foreign codec.
     SelectText(ComboBoxFormat, settings.Format);
+    ComboBoxFormatChange();
     SelectText(ComboBoxEncoder, ChoiceDisplay(settings.VideoCodec));
     SelectText(ComboBoxVideoBitRate, settings.VideoBitrate);
     SelectText(ComboBoxFrameRate, settings.FrameRate);

@@ -7,9 +7,9 @@
 // opening to the next until DestroyEncodingSettingsDialog, which each options
 // dialog calls when it is destroyed (its editor window closes).
 //
-// The codec, frame rate and audio bitrate lists are rebuilt only when the user
-// picks a format (and once at creation), never when a format is selected from
-// the program.
+// The codec, frame rate and audio bitrate lists are rebuilt whenever the
+// format changes: when the user picks one, and at each opening from the
+// record's format.
 #pragma once
 
 #include "core/EncodingSettings.h"

@@ -386,7 +386,7 @@ TEST_F(EncodingDialogTest, FormatChangeKeepsACodecTheNewFormatOffers)
     EXPECT_EQ(after.Extension, ".flv");
 }
 
-TEST_F(EncodingDialogTest, SelectingAFormatFromTheProgramKeepsTheLastFormatsLists)
+TEST_F(EncodingDialogTest, OpeningBuildsTheListsOfTheRecordsFormat)
 {
     Dialog dialog(SettingsFor(640, 480, 25), 640, 480, 25);
     TFrmMyEncode& w = *dialog.window;
@@ -395,10 +395,45 @@ TEST_F(EncodingDialogTest, SelectingAFormatFromTheProgramKeepsTheLastFormatsList
     mpeg.VideoCodec = "MPEG-2 video|mpeg2video";
     w.PrepareOpening(mpeg, 640, 480, 25);
     EXPECT_EQ(w.ComboBoxFormat->currentText(), "MPG - MPEG Movie");
-    EXPECT_EQ(Items(w.ComboBoxEncoder), QStringList({"Auto", "H.264", "MPEG4", "XviD"}));
-    EXPECT_EQ(w.ComboBoxEncoder->currentIndex(), 0);
-    // OK names the MPG default for the Auto entry.
-    EXPECT_EQ(dialog.Ok(mpeg).VideoCodec, "MPEG-1 video|mpeg1video");
+    EXPECT_EQ(Items(w.ComboBoxEncoder), QStringList({"Auto", "MPEG-1 video", "MPEG-2 video"}));
+    EXPECT_EQ(Items(w.ComboBoxAudioEncoder), QStringList({"Auto", "AC3"}));
+    EXPECT_EQ(w.ComboBoxEncoder->currentText(), "MPEG-2 video");
+    EXPECT_EQ(dialog.Ok(mpeg).VideoCodec, "MPEG-2 video|mpeg2video");
+}
+
+// A format picked and then cancelled must not leave its codecs behind: every
+// codec the reopened dialog offers is one the record's format can hold.
+TEST_F(EncodingDialogTest, AfterCancelEveryOfferedCodecSuitsTheRecordsFormat)
+{
+    EncodingSettings settings = SettingsFor(640, 480, 25);
+    settings.Format = "FLV - Flash Video";
+    settings.VideoCodec = "H.264|libx264";
+    settings.AudioCodec = "MP3|libmp3lame";
+    EditWith(settings, 640, 480, 25, [](TFrmMyEncode& w) {
+        Pick(w.ComboBoxFormat, "MP4 - MP4 Video");
+        Pick(w.ComboBoxEncoder, "MPEG4");
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(settings.Format, "FLV - Flash Video");
+
+    EncodingSettings stored = settings;
+    EditWith(stored, 640, 480, 25, [&](TFrmMyEncode& w) {
+        EXPECT_EQ(w.ComboBoxFormat->currentText(), "FLV - Flash Video");
+        EXPECT_EQ(Items(w.ComboBoxEncoder), QStringList({"Auto", "H.264", "Sorenson H.263"}));
+        EXPECT_EQ(w.ComboBoxEncoder->currentText(), "H.264");
+        const QStringList offered = VideoCodecList(FindFormat(settings.Format)->Name);
+        for (int i = 0; i < w.ComboBoxEncoder->count(); ++i) {
+            w.ComboBoxEncoder->setCurrentIndex(i);
+            EncodingSettings picked = settings;
+            w.ApplyTo(picked);
+            EXPECT_TRUE(offered.contains(picked.VideoCodec.section('|', 0, 0)))
+                << picked.VideoCodec.toStdString();
+        }
+        w.ComboBoxEncoder->setCurrentIndex(w.ComboBoxEncoder->findText("Sorenson H.263"));
+        QTest::mouseClick(w.BtnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(stored.Format, "FLV - Flash Video");
+    EXPECT_EQ(stored.VideoCodec.section('|', 1), "flv");
 }
 
 TEST_F(EncodingDialogTest, OkThroughTheModalCallUpdatesTheRecord)
@@ -440,11 +475,11 @@ TEST_F(EncodingDialogTest, CancelLeavesTheRecordButTheWindowKeepsItsState)
     EXPECT_EQ(EncodingSettingsDialog(), first.data());
 
     // The next opening uses the same window: the record's MP4 is shown with
-    // the WMV lists of the last pick, and the typed custom width survived.
+    // its own lists, and the typed custom width survived.
     EditWith(settings, 640, 480, 25, [&](TFrmMyEncode& w) {
         EXPECT_EQ(&w, first.data());
         EXPECT_EQ(w.ComboBoxFormat->currentText(), "MP4 - MP4 Video");
-        EXPECT_EQ(Items(w.ComboBoxEncoder), QStringList({"Auto", "Media Video 7", "Media Video 8"}));
+        EXPECT_EQ(Items(w.ComboBoxEncoder), QStringList({"Auto", "H.264", "MPEG4", "XviD"}));
         EXPECT_EQ(w.CustomWidth, 720);
         EXPECT_EQ(w.CustomHeight, 480);
         w.reject();
