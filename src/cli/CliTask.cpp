@@ -121,6 +121,8 @@ int RunEncoderTasks(media::TFFEncoder& encoder)
             loop.quit();
             return;
         }
+        for (const QString& note : t.Notes)
+            std::fprintf(stderr, "note: %s\n", note.toLocal8Bit().constData());
         if (t.Failed)
             PrintError(t.ErrorMessage);
         else if (!t.Completed)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace media {
 
@@ -23,6 +24,9 @@ struct EncoderTask {
     OutputSettings OutputParsed;
     const AVOutputFormat* Format = nullptr;
     CreatedFile File;
+
+    // What the task does differently from what was asked, for the log and the caller.
+    std::vector<std::string> Notes;
 
     // Microseconds the output should last; <= 0 when unknown.
     int64_t TotalTime = 0;

@@ -130,7 +130,8 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
     const AVOutputFormat* previousFormat = task.Format;
     task.OutputParsed = parsed;
     task.Format = format;
-    const std::string planError = parsed.CopyAll ? CheckRemux(task) : CheckTranscode(task);
+    std::vector<std::string> notes;
+    const std::string planError = parsed.CopyAll ? CheckRemux(task) : CheckTranscode(task, &notes);
     if (!planError.empty()) {
         task.OutputParsed = previousSettings;
         task.Format = previousFormat;
@@ -144,6 +145,9 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
         return fail(QStringLiteral("Cannot create the output file \"%1\": %2")
                         .arg(fileName, QString::fromStdString(createError)));
     }
+    for (const std::string& note : notes)
+        av_log(nullptr, AV_LOG_WARNING, "%s: %s\n", QFileInfo(fileName).fileName().toUtf8().constData(), note.c_str());
+    task.Notes = std::move(notes);
     task.File = std::move(file);
     task.Output = options;
     task.Output.FileName = fileName;

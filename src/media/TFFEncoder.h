@@ -21,6 +21,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <cstdint>
@@ -66,6 +67,8 @@ struct TTerminateInfo {
     bool Completed = false;       // the task ran to its end
     bool Failed = false;          // the task ended with an error
     QString ErrorMessage;         // why it failed; empty otherwise
+    QStringList Notes;            // what was done differently from what was asked
+                                  // (a frame size rounded to one the encoder takes)
 };
 
 class EncoderEngine;  // the worker side (TaskRunner.h)

@@ -277,6 +277,8 @@ TTerminateInfo EncoderEngine::runTask(int index)
         QFile::remove(task.File.FileName());
     }
 
+    for (const std::string& note : task.Notes)
+        info.Notes << QString::fromStdString(note);
     const bool stopped = stop_;
     if (!error.empty() && !stopped) {
         info.Failed = true;

@@ -2,6 +2,7 @@
 
 #include "media/EncoderLog.h"
 #include "media/FilterGraph.h"
+#include "media/FrameSizeFit.h"
 #include "media/InputReader.h"
 #include "media/MediaTime.h"
 #include "media/OpenDecoder.h"
@@ -41,6 +42,7 @@ struct VideoPlan {
     AVRational Rate{25, 1};
     AVRational SampleAspect{0, 1};
     std::string Upright;                        // filters that apply the display matrix
+    std::string Note;                           // what was changed from what was asked
 };
 
 struct AudioPlan {
@@ -98,6 +100,38 @@ void setUpVideo(AVCodecContext& c, const VideoPlan& v, const OutputSettings& o)
     c.time_base = av_inv_q(v.Rate);
     if (o.VideoBitrate)
         c.bit_rate = *o.VideoBitrate;
+}
+
+std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Rounds the planned size down to one the encoder takes with the planned
+// pixel format: the chroma subsampling's steps first, coarser ones when the
+// encoder still refuses. Says what it did in v.Note.
+void fitVideoSize(const EncoderTask& task, VideoPlan& v)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(v.PixelFormat);
+    const int sx = d ? 1 << d->log2_chroma_w : 1;
+    const int sy = d ? 1 << d->log2_chroma_h : 1;
+    const FrameSize asked{v.Width, v.Height};
+    FrameSize chosen = FitFrameSize(asked.Width, asked.Height, sx, sy);
+    if (chosen == asked)
+        return;
+    for (const int step : {1, 4, 8, 16}) {
+        const FrameSize candidate = FitFrameSize(asked.Width, asked.Height, std::max(sx, step), std::max(sy, step));
+        VideoPlan trial = v;
+        trial.Width = candidate.Width;
+        trial.Height = candidate.Height;
+        if (tryEncoder(v.Encoder, task.Format, [&](AVCodecContext& c) { setUpVideo(c, trial, task.OutputParsed); })
+                .empty()) {
+            chosen = candidate;
+            break;
+        }
+    }
+    v.Width = chosen.Width;
+    v.Height = chosen.Height;
+    v.Note = std::string(v.Encoder->name) + " with " + (d ? d->name : "this pixel format")
+        + " cannot take a frame size of " + sizeText(asked.Width, asked.Height) + ": the video is scaled to "
+        + sizeText(v.Width, v.Height);
 }
 
 std::string planVideo(const EncoderTask& task, VideoPlan& v)
@@ -168,11 +202,7 @@ std::string planVideo(const EncoderTask& task, VideoPlan& v)
     } else {
         v.PixelFormat = srcFormat == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : srcFormat;
     }
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(v.PixelFormat);
-    if (d && ((v.Width % (1 << d->log2_chroma_w)) || (v.Height % (1 << d->log2_chroma_h))))
-        return name + " with " + d->name + " needs a frame size divisible by "
-            + std::to_string(1 << d->log2_chroma_w) + ", not " + std::to_string(v.Width) + "x"
-            + std::to_string(v.Height);
+    fitVideoSize(task, v);
     return {};
 }
 
@@ -689,7 +719,7 @@ private:
 
 } // namespace
 
-std::string CheckTranscode(const EncoderTask& task)
+std::string CheckTranscode(const EncoderTask& task, std::vector<std::string>* notes)
 {
     VideoPlan v;
     AudioPlan a;
@@ -702,6 +732,8 @@ std::string CheckTranscode(const EncoderTask& task)
         if (!e.empty())
             return e;
     }
+    if (notes && !v.Note.empty())
+        notes->push_back(v.Note);
     if (a.In) {
         const std::string e = tryEncoder(a.Encoder, task.Format, [&](AVCodecContext& c) {
             c.sample_rate = a.SampleRate;

@@ -43,6 +43,23 @@ TEST(CliTask, RunsATaskAndPrintsTheOutputPath)
     EXPECT_TRUE(plays(out));
 }
 
+// An odd source size with the frame size left on Auto: scaled to the even
+// size below, and said so.
+TEST(CliTask, AnOddFrameSizeIsRoundedAndNoted)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("odd.mp4");
+    const auto r = runProcess(cli(), {"task", fixture("enc_odd_641x361_25fps_1s.mkv"), out, "--input-options", " -ss 0",
+                                      "--output-options", " -c:v libx264 -b:v 800k -c:a libmp3lame -pix_fmt yuv420p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("note:") && r.err.contains("641x361") && r.err.contains("640x360"))
+        << r.err.toStdString();
+    const QJsonObject v = testsupport::probeStream(testsupport::ffprobe(out), "video");
+    EXPECT_EQ(v.value("width").toInt(), 640);
+    EXPECT_EQ(v.value("height").toInt(), 360);
+    EXPECT_TRUE(plays(out));
+}
+
 TEST(CliTask, UsageAndSetUpErrorsExitWithTwo)
 {
     QTemporaryDir dir;

@@ -207,6 +207,23 @@ TEST(JoinCommand, RealJoinOfThreeClips)
     EXPECT_GT(quint8(portraitFrame[240 * 640 + 320]), 200);
 }
 
+// The first clip's odd size (641x361) becomes the joined size the encoder
+// takes: the even one below, with both clips in full.
+TEST(JoinCommand, AnOddFirstSizeIsRoundedToOneTheEncoderTakes)
+{
+    QTemporaryDir dir;
+    const QString odd = fixture("enc_odd_641x361_25fps_1s.mkv");
+    const auto r = testsupport::runProcess(Cli(), {"join", odd, odd, "--out", dir.path(), "--name", "odd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString output = dir.path() + "/odd.mp4";
+    const QJsonObject probe = testsupport::ffprobe(output);
+    const QJsonObject video = testsupport::probeStream(probe, "video");
+    EXPECT_EQ(video.value("width").toInt(), 640);
+    EXPECT_EQ(video.value("height").toInt(), 360);
+    EXPECT_NEAR(testsupport::probeDuration(probe), 2.0, 0.1);
+    EXPECT_EQ(testsupport::runProcess("ffmpeg", {"-v", "error", "-i", output, "-f", "null", "-"}).exitCode, 0);
+}
+
 TEST(JoinCommand, EncodingOptionsResolveLikeTheSettingsDialog)
 {
     struct Case {

@@ -108,7 +108,6 @@ TEST(FormatMatrixLimits, ImpossibleCombinationsAreRefusedByName)
         {".mpeg", " -c:v mpeg1video -ar 8000 -c:a ac3 -t 1", "ac3", "8000"},
         {".flv", " -c:v flv -ar 8000 -c:a libmp3lame -t 1", "flv", "8000"},
         {".mpeg", " -c:v mpeg1video -r 15 -c:a ac3 -t 1", "mpeg1video", "15"},
-        {".mp4", " -c:v libx264 -s 175x144 -pix_fmt yuv420p -t 1", "libx264", "175x144"},
         {".wmv", " -c:v wmv2 -pix_fmt yuv444p -t 1", "wmv2", "yuv444p"},
     };
     QTemporaryDir dir;
