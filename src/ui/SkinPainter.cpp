@@ -111,14 +111,12 @@ bool PaintSkin(QWidget* window, QLabel* image, const QString& resourceName)
 {
     if (!window || !image)
         return false;
-    const int scale = window->devicePixelRatioF() > 1.0 ? 2 : 1;
-    QImage face = LoadSkinBitmap(resourceName, scale);
-    int faceScale = scale;
-    if (!face.isNull() && face.width() < FaceSize * scale) {
-        faceScale = 1; // only the 1x bitmap exists
-    }
+    const int wanted = window->devicePixelRatioF() > 1.0 ? 2 : 1;
+    const QImage face = LoadSkinBitmap(resourceName, wanted);
     if (face.isNull())
         return false;
+    // The 1x bitmap stands in where no 2x one exists.
+    const int faceScale = face.width() >= FaceSize * 2 ? 2 : 1;
     window->setMask(SkinOutline(image->geometry()));
     const QImage painted = PaintSkin(face, image->size(), faceScale);
     image->setPixmap(QPixmap::fromImage(painted));
