@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 namespace ui {
@@ -143,10 +144,18 @@ bool TFormShadow::eventFilter(QObject* watched, QEvent* event)
                 hideShadow();
             ownerChanged();
             break;
+        case QEvent::WindowActivate:
+            ownerChanged();
+            // A window manager may raise the owner's frame just after it
+            // gave the focus: stack under it again once that is done.
+            QTimer::singleShot(150, this, [this] {
+                if (owner_ && window_ && window_->isVisible())
+                    StackBelow(window_, owner_);
+            });
+            break;
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::WindowActivate:
             ownerChanged();
             break;
         default:

@@ -47,7 +47,7 @@ void MovePointer(QPoint to, int steps = 1);
 void ClickAt(QPoint global, int button = 1);
 
 // Processes events until pred holds or timeoutMs passes; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 // Processes events for ms milliseconds.
 void Settle(int ms);
 

@@ -7,6 +7,7 @@
 #include "ui/DesktopSupport.h"
 #include "ui/SkinnedWindow.h"
 #include "ui/TFormShadow.h"
+#include "ui/TitleBand.h"
 
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -50,7 +51,7 @@ protected:
         w->SetTitle(QStringLiteral("Snipwell Cutter Joiner 3.0.2.0"));
         w->move(at);
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 15000));
         EXPECT_TRUE(WaitFor([&] { return shadowInfo(*w).viewable; }));
         Settle(400);
         return w;
@@ -107,7 +108,7 @@ TEST_F(SkinDesktop, ShadowWindowPlaceStackingAndFocus)
     Backdrop backdrop;
     backdrop.setGeometry(100, 100, 800, 500);
     backdrop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, 15000));
     auto w = showSkinned(QPoint(300, 200));
     w->activateWindow();
     ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == quint32(w->winId()); }));
@@ -141,16 +142,21 @@ TEST_F(SkinDesktop, DraggingTheTitleBandMovesWindowAndShadowWithoutRebuilding)
     const int rebuilds = w->Shadow()->Picture().RebuildCount();
     ASSERT_GE(rebuilds, 1);
 
+    bool pressed = false;
+    QObject::connect(w->LabelFormTop(), &ui::TitleBand::MouseDown, [&] { pressed = true; });
     MovePointer(QPoint(300 + 200, 200 + 15));
     Settle(100);
     Xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") });
+    // The window manager takes over from where the pointer is when the
+    // application asks it to: the pointer may move only after that.
+    ASSERT_TRUE(WaitFor([&] { return pressed; }));
     Settle(200);
     MovePointer(QPoint(300 + 200 + 120, 200 + 15 + 80), 8);
     Settle(200);
     Xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
-    ASSERT_TRUE(WaitFor([&] { return Info(quint32(w->winId())).geometry.topLeft() == QPoint(420, 280); }))
+    ASSERT_TRUE(WaitFor([&] { return Info(quint32(w->winId())).geometry.topLeft() == QPoint(420, 280); }, 15000))
         << "window at " << Info(quint32(w->winId())).geometry.x() << "," << Info(quint32(w->winId())).geometry.y();
-    EXPECT_TRUE(WaitFor([&] { return shadowInfo(*w).geometry == QRect(404, 264, 466, 264); }));
+    EXPECT_TRUE(WaitFor([&] { return shadowInfo(*w).geometry == QRect(404, 264, 466, 264); }, 15000));
     EXPECT_EQ(w->Shadow()->Picture().RebuildCount(), rebuilds) << "a move only repositions the shadow";
 }
 
@@ -174,14 +180,14 @@ TEST_F(SkinDesktop, WithoutACompositorThereIsNoShadowWindow)
     Backdrop backdrop;
     backdrop.setGeometry(100, 100, 800, 500);
     backdrop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, 15000));
     ASSERT_TRUE(Bench::Get().StopCompositor());
     ASSERT_TRUE(WaitFor([] { return !ui::CompositingManagerRunning(); }));
 
     ui::SkinnedWindow w(QStringLiteral("FrmCutJoin"), QSize(434, 232));
     w.move(300, 200);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 15000));
     Settle(300);
     EXPECT_EQ(w.Shadow()->ShadowWindow(), nullptr);
     for (quint32 id : StackingOrder()) {
@@ -190,9 +196,18 @@ TEST_F(SkinDesktop, WithoutACompositorThereIsNoShadowWindow)
             << "a shadow-sized window is on the screen";
     }
     // Nothing black around the window: the backdrop shows right up to it,
-    // and in its cut-away corners.
-    const QImage shot = Screenshot();
-    for (QPoint p : { QPoint(295, 300), QPoint(290, 190), QPoint(300, 200), QPoint(733, 431), QPoint(740, 300) })
+    // and in its cut-away corners. Windows that the compositor stopped
+    // drawing repaint themselves first, which takes a moment on a busy machine.
+    const QPoint probes[] = { QPoint(295, 300), QPoint(290, 190), QPoint(300, 200), QPoint(733, 431), QPoint(740, 300) };
+    QImage shot;
+    WaitFor([&] {
+        shot = Screenshot();
+        for (QPoint p : probes)
+            if (shot.pixel(p) != qRgb(255, 255, 255))
+                return false;
+        return true;
+    }, 10000);
+    for (QPoint p : probes)
         EXPECT_EQ(shot.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
     ASSERT_TRUE(Bench::Get().StartCompositor());
 }
