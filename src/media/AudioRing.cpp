@@ -45,7 +45,7 @@ void AudioRing::flush(int serial)
         bytes_ = 0;
         if (serial > serial_)
             serial_ = serial;
-        playedPts_ = INT64_MIN;
+        playedPts_ = NoMediaTime;
         ended_ = false;
     }
     room_.notify_all();
@@ -78,7 +78,7 @@ int64_t AudioRing::read(char* data, int64_t maxBytes)
             offset_ += n;
             written += n;
             bytes_ -= n;
-            if (c.pts != INT64_MIN && bytesPerSecond_ > 0)
+            if (c.pts != NoMediaTime && bytesPerSecond_ > 0)
                 playedPts_ = c.pts + offset_ * 1000000 / bytesPerSecond_;
             if (offset_ >= c.data.size()) {
                 chunks_.pop_front();
@@ -99,7 +99,7 @@ bool AudioRing::finished() const
 bool AudioRing::clock(int64_t& pts) const
 {
     std::lock_guard lock(mutex_);
-    if (playedPts_ == INT64_MIN)
+    if (playedPts_ == NoMediaTime)
         return false;
     pts = playedPts_;
     return true;

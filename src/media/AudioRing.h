@@ -8,6 +8,8 @@
 // the audio clock: the time of the last sample handed to the device.
 #pragma once
 
+#include "media/MediaTime.h"
+
 #include <QByteArray>
 #include <condition_variable>
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace media {
 
 struct AudioChunk {
     QByteArray data;
-    int64_t pts = INT64_MIN;  // µs of the first sample; INT64_MIN when unknown
+    int64_t pts = NoMediaTime;  // µs of the first sample
     int serial = 0;
     bool eof = false;         // the end marker of its serial: nothing follows
 };
@@ -57,7 +59,7 @@ private:
     int64_t bytesPerSecond_ = 0;
     int bytesPerFrame_ = 4;
     int serial_ = 0;
-    int64_t playedPts_ = INT64_MIN;
+    int64_t playedPts_ = NoMediaTime;
     bool ended_ = false;
     bool aborted_ = false;
 };

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -79,8 +80,9 @@ QSize PictureConverter::fittedSize(QSize picture, QSize panel)
     return picture.scaled(panel, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage PictureConverter::convert(const AVFrame* f, int rotation, QSize size)
+QImage PictureConverter::convert(const AVFrame* f, const Upright& upright, QSize size)
 {
+    const int rotation = upright.Clockwise;
     if (!f || f->width <= 0 || f->height <= 0 || f->format < 0 || size.isEmpty())
         return {};
     const bool sideways = rotation == 90 || rotation == 270;
@@ -139,6 +141,15 @@ QImage PictureConverter::convert(const AVFrame* f, int rotation, QSize size)
             }
         }
     }
+    if (upright.HFlip)
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(buffer + size_t(y) * stride);
+            std::reverse(row, row + size.width());
+        }
+    if (upright.VFlip)
+        for (int y = 0; y < size.height() / 2; ++y)
+            std::swap_ranges(buffer + size_t(y) * stride, buffer + size_t(y) * stride + size_t(size.width()) * 4,
+                buffer + size_t(size.height() - 1 - y) * stride);
     auto* lease = new Lease{pool_, buffer, bytes};
     return QImage(buffer, size.width(), size.height(), stride, QImage::Format_RGB32, &giveBack, lease);
 }

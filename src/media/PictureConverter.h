@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/FFmpegPtr.h"
+#include "media/Upright.h"
 
 #include <QImage>
 #include <QSize>
@@ -24,9 +25,9 @@ public:
     // QSize::scaled rounds. An empty panel keeps the picture's own size.
     static QSize fittedSize(QSize picture, QSize panel);
 
-    // f converted to RGB32, turned clockwise by rotation (0, 90, 180, 270) and
-    // scaled to size (upright); a null image on failure.
-    QImage convert(const AVFrame* f, int rotation, QSize size);
+    // f converted to RGB32, turned upright and scaled to size (upright); a
+    // null image on failure.
+    QImage convert(const AVFrame* f, const Upright& upright, QSize size);
 
     struct Pool;  // in the .cpp
 

@@ -1,6 +1,7 @@
 #include "media/PlayerDemuxer.h"
 
 #include "media/MediaDuration.h"
+#include "media/OpenDecoder.h"
 #include "media/StreamTraits.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@ namespace media {
 
 namespace {
 
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+constexpr int64_t kNoTime = NoMediaTime;
 constexpr AVRational kMicro{1, AV_TIME_BASE};
 
 QString avText(int code) { return QString::fromStdString(errorText(code)); }
@@ -17,21 +18,6 @@ QString avText(int code) { return QString::fromStdString(errorText(code)); }
 int interruptCallback(void* opaque)
 {
     return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
-CodecContextPtr openDecoder(const AVStream* st)
-{
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    CodecContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
-        return nullptr;
-    ctx->thread_count = 0;
-    ctx->pkt_timebase = st->time_base;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return nullptr;
-    return ctx;
 }
 
 } // namespace
@@ -61,10 +47,11 @@ bool PlayerDemuxer::open(const QString& fileName, QString& error)
     const int64_t duration = ReliableDuration(raw);
     duration_ = duration != kNoTime && duration > 0 ? duration : -1;
 
+    std::string why;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* st = raw->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            videoCodec_ = openDecoder(st);
+            videoCodec_ = OpenDecoder(*st, &why);
             if (videoCodec_)
                 videoIndex_ = static_cast<int>(i);
             break;
@@ -72,18 +59,22 @@ bool PlayerDemuxer::open(const QString& fileName, QString& error)
     }
     const int bestAudio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (bestAudio >= 0) {
-        audioCodec_ = openDecoder(raw->streams[bestAudio]);
+        std::string audioWhy;
+        audioCodec_ = OpenDecoder(*raw->streams[bestAudio], &audioWhy);
         if (audioCodec_)
             audioIndex_ = bestAudio;
+        else
+            why = why.empty() ? audioWhy : why + "; " + audioWhy;
     }
     if (videoIndex_ < 0 && audioIndex_ < 0) {
-        error = QStringLiteral("Opening \"%1\": no video or audio stream that can be decoded").arg(fileName);
+        error = QStringLiteral("Opening \"%1\": no video or audio stream that can be decoded%2")
+                    .arg(fileName, why.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(why)));
         return false;
     }
     if (videoIndex_ >= 0) {
         const AVStream* st = raw->streams[videoIndex_];
         videoClock_ = {st->time_base, startTime_};
-        rotation_ = StreamRotation(st);
+        upright_ = UprightOf(*st);
         const AVRational rate = StreamFrameRate(st);
         frameMicros_ = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kMicro) : 40000;
     }
@@ -94,10 +85,8 @@ bool PlayerDemuxer::open(const QString& fileName, QString& error)
 
 void PlayerDemuxer::countVideo(const AVPacket* p)
 {
-    if (p->stream_index != videoIndex_)
-        return;
-    videoBytesRead += p->size;
-    ++videoPacketsRead;
+    if (p->stream_index == videoIndex_)
+        frameClock.CountPacket(p->size);
 }
 
 int PlayerDemuxer::read(AVPacket* packet)
@@ -118,24 +107,9 @@ bool PlayerDemuxer::rewind()
 
 bool PlayerDemuxer::seekTo(int64_t target, bool& fromStart)
 {
-    if (!fromStart) {
-        int r = -1;
-        if (videoIndex_ >= 0) {
-            const int64_t ts = av_rescale_q(target + startTime_, kMicro, videoClock_.timeBase);
-            r = av_seek_frame(format_.get(), videoIndex_, ts, AVSEEK_FLAG_BACKWARD);
-            if (r < 0)
-                r = avformat_seek_file(format_.get(), videoIndex_, INT64_MIN, ts, ts, 0);
-        } else {
-            const int64_t ts = target + startTime_;
-            r = avformat_seek_file(format_.get(), -1, INT64_MIN, ts, ts, 0);
-        }
-        if (r >= 0)
-            return true;
+    const int r = SeekKeyframe(format_.get(), videoIndex_, target, startTime_, fromStart);
+    if (r == 1)
         fromStart = true;
-    }
-    int r = format_->iformat->flags & AVFMT_NO_BYTE_SEEK ? -1 : av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE);
-    if (r < 0)
-        r = avformat_seek_file(format_.get(), -1, INT64_MIN, startTime_, INT64_MAX, 0);
     return r >= 0;
 }
 
@@ -148,16 +122,15 @@ PlayerDemuxer::Landing PlayerDemuxer::land(SeekKind kind, int64_t pos, bool want
     const bool nextKey = kind == SeekKind::NextKeyframe;
     Landing out;
     std::vector<PacketPtr>& got = out.packets;
-    bool fromStart = false;
-    int64_t target = pos;
-    int64_t step = AV_TIME_BASE;
+    SeekBackoff landing(pos);
     size_t firstKey = SIZE_MAX;
     for (int attempt = 0; attempt < 8 && !aborted_; ++attempt) {
         got.clear();
         out.keyAt = SIZE_MAX;
         firstKey = SIZE_MAX;
         out.reachedEnd = false;
-        if (!seekTo(target, fromStart))
+        bool& fromStart = landing.FromStart;
+        if (!seekTo(landing.Target, fromStart))
             break;
         size_t bytes = 0;
         size_t videoCount = 0;
@@ -215,12 +188,10 @@ PlayerDemuxer::Landing PlayerDemuxer::land(SeekKind kind, int64_t pos, bool want
             if (bytes > 64 * 1024 * 1024 || got.size() > 20000)
                 break;
         }
-        if (out.keyAt != SIZE_MAX || fromStart || nextKey)
+        if (out.keyAt != SIZE_MAX || landing.FromStart || nextKey)
             break;
         // Landed after the target: look further back.
-        target -= step;
-        step *= 2;
-        fromStart = target < 0;
+        landing.StepBack();
     }
     if (out.keyAt == SIZE_MAX && !nextKey) {
         // No packet marked as a keyframe: start at the first video packet and
@@ -229,7 +200,7 @@ PlayerDemuxer::Landing PlayerDemuxer::land(SeekKind kind, int64_t pos, bool want
             if (got[i]->stream_index == videoIndex_ || videoIndex_ < 0)
                 out.keyAt = i;
     }
-    out.atStart = fromStart && out.keyAt == firstKey;
+    out.atStart = landing.FromStart && out.keyAt == firstKey;
     return out;
 }
 

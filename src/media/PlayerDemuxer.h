@@ -5,6 +5,8 @@
 #pragma once
 
 #include "media/FFmpegPtr.h"
+#include "media/KeyframeSeek.h"
+#include "media/Upright.h"
 
 #include <QString>
 #include <atomic>
@@ -51,14 +53,14 @@ public:
     CodecContextPtr takeAudioDecoder() { return std::move(audioCodec_); }
     StreamClock videoClock() const { return videoClock_; }
     StreamClock audioClock() const { return audioClock_; }
-    int rotation() const { return rotation_; }
+    Upright upright() const { return upright_; }
     int64_t frameMicros() const { return frameMicros_; }
     // µs, -1 when neither the container nor the time stamps tell it.
     int64_t duration() const { return duration_; }
     const AVStream* stream(int index) const { return format_->streams[index]; }
     const char* formatName() const { return format_ && format_->iformat ? format_->iformat->name : ""; }
 
-    // av_read_frame; counts video packets for placing frames without time stamps.
+    // av_read_frame; counts video packets in frameClock.
     int read(AVPacket* packet);
     bool seekBytes(int64_t pos);
     // Reads from the keyframe the request needs (see the .cpp).
@@ -66,9 +68,10 @@ public:
     // Rewinds to the file's start.
     bool rewind();
 
-    // Video bytes and packets read so far: written here, read by the video thread.
-    std::atomic<int64_t> videoBytesRead{0};
-    std::atomic<int64_t> videoPacketsRead{0};
+    // Places video frames without time stamps. Packets are counted here, on
+    // the read thread; the video thread restarts it and places frames (its
+    // counters are atomic, the rest is the video thread's).
+    FrameClock frameClock;
 
 private:
     bool seekTo(int64_t target, bool& fromStart);
@@ -82,7 +85,7 @@ private:
     CodecContextPtr audioCodec_;
     StreamClock videoClock_;
     StreamClock audioClock_;
-    int rotation_ = 0;
+    Upright upright_;
     int64_t frameMicros_ = 40000;
     int64_t startTime_ = 0;
     int64_t duration_ = -1;

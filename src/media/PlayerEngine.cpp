@@ -20,7 +20,7 @@ namespace media {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr int64_t kNoTime = AV_NOPTS_VALUE;
+constexpr int64_t kNoTime = NoMediaTime;
 
 // Read-ahead: the read thread rests while both queues hold enough packets.
 constexpr size_t kEnoughPackets = 48;
@@ -47,13 +47,13 @@ struct PlayerEngine::Impl {
     std::atomic<bool> aborted{false};
 
     // Read thread only. The decoding threads get copies of what they need
-    // (StreamClock, rotation) before they start.
+    // (StreamClock, upright turn) before they start; the frame clock is shared (see there).
     PlayerDemuxer demux{aborted};
 
     // Written by the read thread before the decoding threads start; read-only after.
     StreamClock videoClock;
     StreamClock audioClock;
-    int rotation = 0;
+    Upright upright;
     int64_t frameMicros = 40000;
 
     PacketQueue videoQueue{kQueuePackets, kQueueBytes};
@@ -149,29 +149,16 @@ public:
     {
         serial_ = serial;
         holding_ = false;
-        lastPts_ = kNoTime;
         const auto t = e_.videoTargets(serial);
         target_ = t.target;
-        atStart_ = t.atStart;
+        e_.demux.frameClock.Restart(t.atStart);
     }
 
     void frame(AVFrame* f) override
     {
-        int64_t pts = e_.videoClock.micros(f->best_effort_timestamp);
-        if (pts == kNoTime) {
-            // No time stamps (raw streams): count frames from the last known time,
-            // from 0 at the start, or place the frame by its byte offset.
-            const int64_t dur = f->pkt_duration > 0 ? e_.videoClock.span(f->pkt_duration) : e_.frameMicros;
-            const int64_t packets = e_.demux.videoPacketsRead.load(), bytes = e_.demux.videoBytesRead.load();
-            if (lastPts_ != kNoTime)
-                pts = lastPts_ + dur;
-            else if (atStart_)
-                pts = 0;
-            else if (f->pkt_pos >= 0 && packets > 0 && bytes > 0)
-                pts = av_rescale(f->pkt_pos, packets, bytes) * dur;
-        }
-        if (pts != kNoTime)
-            lastPts_ = pts;
+        // Frames without time stamps (raw streams) are placed by the frame clock.
+        const int64_t dur = f->pkt_duration > 0 ? e_.videoClock.span(f->pkt_duration) : e_.frameMicros;
+        const int64_t pts = e_.demux.frameClock.Place(e_.videoClock.micros(f->best_effort_timestamp), dur, f->pkt_pos);
         if (target_ != kNoTime) {
             if (pts == kNoTime || pts <= target_) {
                 // A candidate for the frame shown at the target; a stated duration
@@ -214,12 +201,10 @@ private:
     {
         if (f->width <= 0 || f->height <= 0 || f->format < 0)
             return;
-        const int rotation = e_.rotation;
-        const bool sideways = rotation == 90 || rotation == 270;
-        const QSize upright = sideways ? QSize(f->height, f->width) : QSize(f->width, f->height);
+        const QSize upright = e_.upright.SwapsSides() ? QSize(f->height, f->width) : QSize(f->width, f->height);
         const QSize size = PictureConverter::fittedSize(upright, QSize(e_.panelWidth.load(), e_.panelHeight.load()));
         VideoFrame out;
-        out.image = converter_.convert(f, rotation, size);
+        out.image = converter_.convert(f, e_.upright, size);
         if (out.image.isNull())
             return;
         out.pts = pts;
@@ -235,8 +220,6 @@ private:
     int64_t heldPts_ = kNoTime;
     int serial_ = 0;
     int64_t target_ = kNoTime;
-    int64_t lastPts_ = kNoTime;
-    bool atStart_ = true;
 };
 
 // ================= audio =================
@@ -442,9 +425,9 @@ bool PlayerEngine::Impl::open(EngineOpenInfo& info, std::shared_ptr<TFFDecoder>&
     if (demux.videoIndex() >= 0) {
         const AVStream* st = demux.stream(demux.videoIndex());
         videoClock = demux.videoClock();
-        rotation = demux.rotation();
+        upright = demux.upright();
         frameMicros = demux.frameMicros();
-        const bool sideways = rotation == 90 || rotation == 270;
+        const bool sideways = upright.SwapsSides();
         info.hasVideo = true;
         info.width = sideways ? st->codecpar->height : st->codecpar->width;
         info.height = sideways ? st->codecpar->width : st->codecpar->height;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "media/AudioOutput.h"
+#include "media/MediaTime.h"
 
 #include <QImage>
 #include <QString>
@@ -29,7 +30,7 @@ class TFFDecoder;
 // One picture ready to show, or the end-of-stream marker of a serial.
 struct VideoFrame {
     QImage image;
-    int64_t pts = INT64_MIN;  // µs from the container's start; INT64_MIN when unknown
+    int64_t pts = NoMediaTime;  // µs from the container's start
     int64_t bytes = -1;       // byte offset of its packet in the file
     int serial = 0;
     bool eof = false;

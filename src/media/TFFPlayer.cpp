@@ -2,6 +2,8 @@
 
 #include "media/AudioOutput.h"
 #include "media/FFmpegPtr.h"
+#include "media/LibraryVersions.h"
+#include "media/MediaTime.h"
 #include "media/PanelRenderer.h"
 #include "media/PlayerEngine.h"
 
@@ -27,29 +29,10 @@ constexpr int64_t kAudioReportMicros = 100000;
 
 bool librariesMatch(QString* error)
 {
-    struct Lib {
-        const char* name;
-        unsigned runtime;
-        unsigned built;
-    };
-    const Lib libs[] = {
-        {"libavformat", avformat_version(), LIBAVFORMAT_VERSION_INT},
-        {"libavcodec", avcodec_version(), LIBAVCODEC_VERSION_INT},
-        {"libavutil", avutil_version(), LIBAVUTIL_VERSION_INT},
-        {"libswscale", swscale_version(), LIBSWSCALE_VERSION_INT},
-        {"libswresample", swresample_version(), LIBSWRESAMPLE_VERSION_INT},
-        {"libavfilter", avfilter_version(), LIBAVFILTER_VERSION_INT},
-    };
-    for (const Lib& lib : libs)
-        if (AV_VERSION_MAJOR(lib.runtime) != AV_VERSION_MAJOR(lib.built)) {
-            if (error)
-                *error = QStringLiteral("%1 has major version %2, the program needs %3")
-                             .arg(QString::fromLatin1(lib.name))
-                             .arg(AV_VERSION_MAJOR(lib.runtime))
-                             .arg(AV_VERSION_MAJOR(lib.built));
-            return false;
-        }
-    return true;
+    const std::string mismatch = CheckLibraryVersions();
+    if (error)
+        *error = QString::fromStdString(mismatch);
+    return mismatch.empty();
 }
 
 } // namespace
@@ -173,7 +156,7 @@ void TFFPlayer::Close(bool release)
     frameWidth_ = frameHeight_ = -1;
     position_ = 0;
     positionBytes_ = -1;
-    lastReport_ = INT64_MIN;
+    lastReport_ = NoMediaTime;
     frame_ = QImage();
     if (renderer_)
         renderer_->clear();
@@ -379,10 +362,10 @@ void TFFPlayer::showFrame(QImage image, int64_t pts, int64_t bytes)
     frame_ = image;
     if (renderer_)
         renderer_->setFrame(image);
-    if (pts != INT64_MIN)
+    if (pts != NoMediaTime)
         position_ = pts;
     positionBytes_ = bytes;
-    emit OnPosition2(pts != INT64_MIN ? pts : position_, bytes);
+    emit OnPosition2(pts != NoMediaTime ? pts : position_, bytes);
 }
 
 void TFFPlayer::tick()
@@ -395,7 +378,7 @@ void TFFPlayer::tick()
     int delay = kIdleTickMs;
     if (!paused_ && open_ && hasVideo_) {
         VideoFrame next;
-        if (engine_->peekFrame(next) && !next.eof && next.serial != awaitSerial_ && next.pts != INT64_MIN) {
+        if (engine_->peekFrame(next) && !next.eof && next.serial != awaitSerial_ && next.pts != NoMediaTime) {
             const int64_t wait = next.pts - clock();
             delay = int(std::clamp<int64_t>(wait / 1000, 1, kIdleTickMs));
         }
@@ -421,7 +404,7 @@ void TFFPlayer::present()
         }
         if (!paused_) {
             const int64_t c = clock();
-            if (lastReport_ == INT64_MIN || std::llabs(c - lastReport_) >= kAudioReportMicros) {
+            if (lastReport_ == NoMediaTime || std::llabs(c - lastReport_) >= kAudioReportMicros) {
                 lastReport_ = c;
                 position_ = c;
                 emit OnPosition2(c, -1);
@@ -478,9 +461,9 @@ void TFFPlayer::present()
                 return;
             }
             engine_->popFrame();
-            resetClock(f.pts != INT64_MIN ? f.pts : position_);
+            resetClock(f.pts != NoMediaTime ? f.pts : position_);
             if (paused_)
-                clockPts_ = f.pts != INT64_MIN ? f.pts : position_;
+                clockPts_ = f.pts != NoMediaTime ? f.pts : position_;
             showFrame(f.image, f.pts, f.bytes);
             if (alive() && stepSerial_ == f.serial) {
                 stepSerial_ = -1;
@@ -511,19 +494,19 @@ void TFFPlayer::present()
                 return;
             stepPending_ = false;
             engine_->popFrame();
-            clockPts_ = f.pts != INT64_MIN ? f.pts : position_;
+            clockPts_ = f.pts != NoMediaTime ? f.pts : position_;
             showFrame(f.image, f.pts, f.bytes);
             if (alive())
                 emitState(psStep);
             return;
         }
         const int64_t c = clock();
-        if (f.pts != INT64_MIN && f.pts > c)
+        if (f.pts != NoMediaTime && f.pts > c)
             return;  // not due yet
         engine_->popFrame();
         // Late: skip this one if the next is due too.
         VideoFrame next;
-        if (engine_->peekFrame(next) && !next.eof && next.serial == f.serial && next.pts != INT64_MIN &&
+        if (engine_->peekFrame(next) && !next.eof && next.serial == f.serial && next.pts != NoMediaTime &&
             next.pts <= c)
             continue;
         showFrame(f.image, f.pts, f.bytes);

@@ -16,6 +16,7 @@
 // silently. Times are microseconds counted from the container's start.
 #pragma once
 
+#include "media/MediaTime.h"
 #include "media/SourceInfo.h"
 #include "media/TFFDecoder.h"
 
@@ -157,7 +158,7 @@ private:
     int frameHeight_ = -1;
     int64_t position_ = 0;
     int64_t positionBytes_ = -1;
-    int64_t lastReport_ = INT64_MIN;
+    int64_t lastReport_ = NoMediaTime;
     QImage frame_;
 
     // Wall clock: position clockPts_ at clockStart_ (steady ms), frozen while paused.

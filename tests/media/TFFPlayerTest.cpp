@@ -250,8 +250,12 @@ TEST(TFFPlayerTest, OpenEventValues)
             EXPECT_EQ(f.player.Position(), dec.FrameTime());
             QImage shown = f.player.CurrentFrame();
             ASSERT_FALSE(shown.isNull());
-            // Converted to the size it is drawn at, so painting never scales it.
+            // Converted to the size it is drawn at, so painting never scales it,
+            // and turned upright as the probe decoder turns it.
             EXPECT_EQ(QSize(shown.width(), shown.height()), fitted);
+            QImage upright;
+            ASSERT_TRUE(dec.CopyPicture(upright));
+            EXPECT_LT(pictureDiff(shown, upright), 8.0);
             // The panel shows it (painted through the panel's own paint event).
             const QImage grabbed = f.panel.grab().toImage();
             const QRect area(QPoint((488 - fitted.width()) / 2, (289 - fitted.height()) / 2), fitted);
