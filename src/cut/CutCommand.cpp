@@ -366,6 +366,8 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (info.TaskIndex < 0)
             return;
         const QString file = encoder.GetOutputOptions(info.TaskIndex, 0).FileName;
+        for (const QString& note : info.Notes)
+            err << QStringLiteral("Clip %1: %2").arg(info.TaskIndex + 1).arg(note) << Qt::endl;
         if (info.Failed)
             err << QStringLiteral("Clip %1 failed: %2: %3").arg(info.TaskIndex + 1).arg(file, info.ErrorMessage) << Qt::endl;
         else if (info.Completed)

@@ -187,10 +187,17 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
     } else {
         extension = m_settings.Extension;
     }
-    const QString output = NextOutputFileName(OutputFolder, info.completeBaseName(), FileNameAddition, extension);
+    QString output = NextOutputFileName(OutputFolder, info.completeBaseName(), FileNameAddition, extension);
     const bool hasVideo = m_source && m_source->FrameWidth() > 0;
+    // A copy that has to go to another container gets that container's
+    // extension, with its own free counter.
+    const auto copyName = [&](const QString& offered) {
+        return NextOutputFileName(OutputFolder, info.completeBaseName(), FileNameAddition,
+            QLatin1Char('.') + QFileInfo(offered).suffix());
+    };
     if (!AddOutputTask(source, ClipInputOptions(clip, m_settings.FastCut), output,
-            ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), hasVideo), error))
+            ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), hasVideo), error,
+            m_settings.FastCut ? copyName : std::function<QString(const QString&)>(), &output))
         return {};
     return output;
 }

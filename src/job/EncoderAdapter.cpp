@@ -88,6 +88,11 @@ int EncoderAdapter::AddTask(const QString& inputFile, const QString& inputOption
     }
 }
 
+QString EncoderAdapter::CopyFileName(int taskIndex, const QString& outputFile)
+{
+    return m_encoder.CopyFileName(taskIndex, outputFile);
+}
+
 int EncoderAdapter::SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions)
 {
     m_error.clear();

@@ -21,6 +21,7 @@ public:
     ~EncoderAdapter() override;
 
     int AddTask(const QString& inputFile, const QString& inputOptions) override;
+    QString CopyFileName(int taskIndex, const QString& outputFile) override;
     int SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions) override;
     void RemoveTask(int taskIndex) override;
     void ClearTasks() override;

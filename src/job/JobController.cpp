@@ -32,8 +32,9 @@ JobController::~JobController()
         m_encoder.DetachEvents();
 }
 
-bool JobController::AddOutputTask(const QString& input, const QString& inputOptions, const QString& output,
-    const QString& outputOptions, QString& error)
+bool JobController::AddOutputTask(const QString& input, const QString& inputOptions, const QString& requested,
+    const QString& outputOptions, QString& error, const std::function<QString(const QString&)>& otherName,
+    QString* written)
 {
     error.clear();
     const int task = m_encoder.AddTask(input, inputOptions);
@@ -41,6 +42,14 @@ bool JobController::AddOutputTask(const QString& input, const QString& inputOpti
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         return false;
     }
+    QString output = requested;
+    if (otherName) {
+        const QString offered = m_encoder.CopyFileName(task, output);
+        if (offered != output)
+            output = otherName(offered);
+    }
+    if (written)
+        *written = output;
     if (m_encoder.SetOutput(task, output, outputOptions) < 0) {
         error = core::ErrorCaption() + QStringLiteral(": ") + m_encoder.LastErrorMessage();
         m_encoder.RemoveTask(task);

@@ -11,6 +11,8 @@
 // granted close query. Everything runs on the user-interface thread.
 #pragma once
 
+#include <functional>
+
 #include "job/JobEncoder.h"
 
 #include <QObject>
@@ -76,9 +78,13 @@ protected:
     virtual void DetachPreviewEvents() {}
 
     // Adds a task reading input and writing output. On failure nothing of it
-    // stays queued and error holds ErrorCaption, ": " and the reason.
+    // stays queued and error holds ErrorCaption, ": " and the reason. When
+    // the encoder offers another name for a stream copy (another container),
+    // otherName turns it into the job's own free name; written gets the name
+    // used.
     bool AddOutputTask(const QString& input, const QString& inputOptions, const QString& output,
-        const QString& outputOptions, QString& error);
+        const QString& outputOptions, QString& error,
+        const std::function<QString(const QString&)>& otherName = {}, QString* written = nullptr);
     // The set-up failed: drops every task and deletes the output files the
     // set-up created and nothing has written.
     void DiscardSetUp();

@@ -54,6 +54,14 @@ public:
     virtual ~IJobEncoder() = default;
     // Index of the new task, below 0 on failure (reason in LastErrorMessage).
     virtual int AddTask(const QString& inputFile, const QString& inputOptions) = 0;
+    // The name a stream copy of the task's input into outputFile is written
+    // under: outputFile, or the same with ".mkv" when no container of the
+    // input's kind can take its streams. Setting that output keeps the reason.
+    virtual QString CopyFileName(int taskIndex, const QString& outputFile)
+    {
+        Q_UNUSED(taskIndex);
+        return outputFile;
+    }
     // Creates the output file; below 0 on failure.
     virtual int SetOutput(int taskIndex, const QString& outputFile, const QString& outputOptions) = 0;
     virtual void RemoveTask(int taskIndex) = 0;

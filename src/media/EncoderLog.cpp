@@ -14,6 +14,7 @@ namespace {
 
 thread_local std::string* captured = nullptr;
 thread_local bool quietThread = false;
+thread_local bool silentThread = false;
 
 void logCallback(void* avcl, int level, const char* fmt, va_list args)
 {
@@ -29,16 +30,18 @@ void logCallback(void* avcl, int level, const char* fmt, va_list args)
         if (!text.empty())
             *captured = text;
     }
-    if (quietThread && level > AV_LOG_ERROR)
+    if (silentThread || (quietThread && level > AV_LOG_ERROR))
         return;
     av_log_default_callback(avcl, level, fmt, args);
 }
 
 } // namespace
 
-FFmpegErrorCapture::FFmpegErrorCapture(bool quiet) : previous_(captured), previousQuiet_(quietThread)
+FFmpegErrorCapture::FFmpegErrorCapture(bool quiet, bool silent)
+    : previous_(captured), previousQuiet_(quietThread), previousSilent_(silentThread)
 {
     quietThread = quiet;
+    silentThread = silent;
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(logCallback); });
     captured = &text_;
@@ -48,6 +51,7 @@ FFmpegErrorCapture::~FFmpegErrorCapture()
 {
     captured = previous_;
     quietThread = previousQuiet_;
+    silentThread = previousSilent_;
 }
 
 std::string FFmpegErrorCapture::Explain(const std::string& error) const

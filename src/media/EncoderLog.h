@@ -9,8 +9,9 @@ namespace media {
 
 class FFmpegErrorCapture {
 public:
-    // quiet: while it lives, messages below error level on this thread are dropped.
-    explicit FFmpegErrorCapture(bool quiet = false);
+    // quiet: while it lives, messages below error level on this thread are
+    // dropped; silent: every message is (trials whose refusals are expected).
+    explicit FFmpegErrorCapture(bool quiet = false, bool silent = false);
     ~FFmpegErrorCapture();
     FFmpegErrorCapture(const FFmpegErrorCapture&) = delete;
     FFmpegErrorCapture& operator=(const FFmpegErrorCapture&) = delete;
@@ -23,6 +24,7 @@ private:
     std::string text_;
     std::string* previous_;
     bool previousQuiet_;
+    bool previousSilent_;
 };
 
 } // namespace media

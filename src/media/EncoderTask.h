@@ -6,6 +6,7 @@
 #include "media/EncoderOptions.h"
 #include "media/InputSource.h"
 #include "media/OutputFile.h"
+#include "media/RemuxPlan.h"
 #include "media/TFFEncoder.h"
 
 #include <cstdint>
@@ -24,8 +25,15 @@ struct EncoderTask {
     OutputSettings OutputParsed;
     const AVOutputFormat* Format = nullptr;
     CreatedFile File;
+    RemuxPlan Copy;                   // for "-c copy": the container and each stream's way
 
-    // What the task does differently from what was asked, for the log and the caller.
+    // The last CopyFileName answer that changed the name, and why: a caller
+    // that then asks for that name gets the reasons in Notes.
+    QString CopyNameOffered;
+    std::vector<std::string> CopyNameNotes;
+
+    // What the task does differently from what was asked (another container,
+    // a stream re-encoded, a frame size rounded), for the log and the caller.
     std::vector<std::string> Notes;
 
     // Microseconds the output should last; <= 0 when unknown.

@@ -133,6 +133,9 @@ std::string OutputFile::Open(CreatedFile& file, const AVOutputFormat* format)
     }
     ctx->pb = io_;
     ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Left at its default, the muxer flushes our buffer after every packet
+    // (a write call per packet); a file wants the buffer written when full.
+    ctx->flush_packets = 0;
     return {};
 }
 

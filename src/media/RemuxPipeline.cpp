@@ -1,6 +1,8 @@
 #include "media/RemuxPipeline.h"
 
+#include "media/AudioReencoder.h"
 #include "media/InputReader.h"
+#include "media/PacketSplitter.h"
 
 #include <deque>
 #include <vector>
@@ -11,26 +13,15 @@ namespace {
 
 constexpr size_t kMaxPendingPackets = 4096;
 
-// Whether a stream of the source is worth copying into this container.
-bool copyable(const InputStream& s, const AVOutputFormat* format)
-{
-    const AVMediaType type = s.Type();
-    if (s.Params->codec_id == AV_CODEC_ID_NONE)
-        return false;
-    if (s.Disposition & AV_DISPOSITION_ATTACHED_PIC)
-        return false;
-    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
-        return false;  // data and attachments: containers rarely take them across
-    // 0: the muxer says it cannot store the codec; < 0: it does not know.
-    return avformat_query_codec(format, s.Params->codec_id, FF_COMPLIANCE_NORMAL) != 0;
-}
-
 struct OutStream {
     int Index = -1;                   // output stream index, -1 when not copied
     AVRational TimeBase{1, 1};        // of the source packets
     int64_t LastDts = AV_NOPTS_VALUE; // in the source time base, after rebasing
     bool Ended = false;
     std::vector<PacketPtr> Held;      // shown after the clip's end, maybe needed as references
+    CopyMode Mode = CopyMode::Skip;
+    std::unique_ptr<PacketSplitter> Splitter;  // CopyMode::Split
+    std::unique_ptr<AudioReencoder> Encoder;   // CopyMode::Encode
 };
 
 class Remuxer {
@@ -75,9 +66,10 @@ public:
         if (!origin_) {
             // No keyframe came: place the clip at the requested start.
             origin_ = seekTarget_;
-            return flushPending();
+            if (std::string e = flushPending(); !e.empty())
+                return e;
         }
-        return {};
+        return control_.StopRequested() ? std::string() : finishEncoders();
     }
 
 private:
@@ -85,48 +77,43 @@ private:
     {
         const InputHeader& h = src_.Header();
         streams_.resize(h.Streams.size());
-        int copied = 0;
+        const std::vector<CopyMode>& modes = task_.Copy.Modes;
+        int written = 0;
         for (const InputStream& s : h.Streams) {
             OutStream& os = streams_[s.Index];
             os.TimeBase = s.TimeBase;
-            if (!copyable(s, task_.Format))
+            os.Mode = s.Index < static_cast<int>(modes.size()) ? modes[s.Index] : CopyMode::Skip;
+            if (os.Mode == CopyMode::Skip)
                 continue;
-            AVStream* st = out_.AddStream();
-            if (!st)
-                return errorText(AVERROR(ENOMEM));
-            int ret = avcodec_parameters_copy(st->codecpar, s.Params.get());
-            if (ret < 0)
-                return "cannot copy stream " + std::to_string(s.Index) + ": " + errorText(ret);
-            // Keep the source's codec tag only where the container maps it to the same codec.
-            const AVOutputFormat* f = task_.Format;
-            unsigned tag = s.Params->codec_tag;
-            if (tag && f->codec_tag) {
-                uint32_t mapped = 0;
-                if (av_codec_get_id(f->codec_tag, tag) != s.Params->codec_id
-                    || !av_codec_get_tag2(f->codec_tag, s.Params->codec_id, &mapped))
-                    tag = 0;
-            } else if (!f->codec_tag) {
-                tag = 0;
-            }
-            st->codecpar->codec_tag = tag;
-            st->time_base = s.TimeBase;
-            st->avg_frame_rate = s.AvgFrameRate;
-            st->r_frame_rate = s.RealFrameRate;
-            st->disposition = s.Disposition;
-            if (s.DisplayMatrix) {
-                uint8_t* sd = av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9);
-                if (!sd)
+            AVStream* st = nullptr;
+            if (os.Mode == CopyMode::Encode) {
+                os.Encoder = std::make_unique<AudioReencoder>();
+                if (std::string e = os.Encoder->Open(s, task_.Format); !e.empty())
+                    return "cannot re-encode " + std::string(avcodec_get_name(s.Params->codec_id)) + " audio: " + e;
+                st = out_.AddStream();
+                if (!st || avcodec_parameters_from_context(st->codecpar, os.Encoder->Encoder()) < 0)
                     return errorText(AVERROR(ENOMEM));
-                memcpy(sd, s.DisplayMatrix->data(), sizeof(int32_t) * 9);
+                st->time_base = os.Encoder->Encoder()->time_base;
+                st->disposition = s.Disposition;
+            } else {
+                std::string error;
+                st = AddCopiedStream(out_.Context(), s, error);
+                if (!st)
+                    return error;
+                if (os.Mode == CopyMode::Split) {
+                    os.Splitter = std::make_unique<PacketSplitter>();
+                    if (std::string e = os.Splitter->Open(*s.Params, s.TimeBase); !e.empty())
+                        return e;
+                }
             }
             os.Index = st->index;
             if (anchor_ < 0 && s.Type() == AVMEDIA_TYPE_VIDEO) {
                 anchor_ = s.Index;
                 anchorIntra_ = IntraOnly(s);
             }
-            ++copied;
+            ++written;
         }
-        if (copied == 0)
+        if (written == 0)
             return "no stream of \"" + task_.Input.FileName.toStdString() + "\" can be copied into a "
                 + task_.Format->name + " file";
         return {};
@@ -217,7 +204,41 @@ private:
         return true;
     }
 
+    // A packet on its way out: split into frames or re-encoded where its
+    // stream needs it, then checked against the clip.
     std::string write(PacketPtr packet)
+    {
+        OutStream& os = streams_[packet->stream_index];
+        if (os.Ended)
+            return {};
+        if (os.Encoder)
+            return os.Encoder->Feed(packet.get(), [this](PacketPtr p) { return writeInClip(std::move(p)); });
+        if (os.Splitter) {
+            std::vector<PacketPtr> frames;
+            if (std::string e = os.Splitter->Split(std::move(packet), frames); !e.empty())
+                return e;
+            for (PacketPtr& f : frames)
+                if (std::string e = writeInClip(std::move(f)); !e.empty())
+                    return e;
+            return {};
+        }
+        return writeInClip(std::move(packet));
+    }
+
+    // Flushes the re-encoded streams at the end of the copy.
+    std::string finishEncoders()
+    {
+        for (OutStream& os : streams_) {
+            if (!os.Encoder)
+                continue;
+            if (std::string e = os.Encoder->Feed(nullptr, [this](PacketPtr p) { return writeInClip(std::move(p)); });
+                !e.empty())
+                return e;
+        }
+        return {};
+    }
+
+    std::string writeInClip(PacketPtr packet)
     {
         const int si = packet->stream_index;
         OutStream& os = streams_[si];
@@ -279,6 +300,9 @@ private:
         }
         if (packet->dts != AV_NOPTS_VALUE)
             os.LastDts = packet->dts;
+        // Raw streams stamp decoding order only; most muxers want a showing time.
+        if (packet->pts == AV_NOPTS_VALUE)
+            packet->pts = packet->dts;
 
         if (packet->pts != AV_NOPTS_VALUE) {
             const int64_t endUs = av_rescale_q(packet->pts + packet->duration, os.TimeBase, AV_TIME_BASE_Q);
@@ -313,15 +337,6 @@ private:
 };
 
 } // namespace
-
-std::string CheckRemux(const EncoderTask& task)
-{
-    for (const InputStream& s : task.Source->Header().Streams)
-        if (copyable(s, task.Format))
-            return {};
-    return "no stream of \"" + task.Input.FileName.toStdString() + "\" can be copied into a "
-        + task.Format->name + " file";
-}
 
 std::string RunRemux(EncoderTask& task, OutputFile& output, TaskControl& control)
 {

@@ -8,11 +8,7 @@
 
 namespace media {
 
-// Checks a stream copy before any file is written: at least one stream the
-// container can take. Empty text when it can.
-std::string CheckRemux(const EncoderTask& task);
-
-// Runs the copy into an opened output. Returns an empty text on success or
+// Runs the copy planned in task.Copy (RemuxPlan.h) into an opened output. Returns an empty text on success or
 // when stopped, else what failed. The caller finishes the output.
 std::string RunRemux(EncoderTask& task, OutputFile& output, TaskControl& control);
 

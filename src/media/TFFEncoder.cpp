@@ -120,10 +120,25 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
         ParseOutputOptions(QString::fromStdString(joinOptions(options.Options, options.ExtOptions)), parsed);
     if (!optionError.empty())
         return fail(QStringLiteral("Output options of \"%1\": %2").arg(fileName, QString::fromStdString(optionError)));
-    const AVOutputFormat* format = OutputFormatFor(fileName);
-    if (!format)
+    // A stream copy goes into a container of the source's kind, maybe under another name.
+    RemuxPlan copy;
+    QString outputName = fileName;
+    const AVOutputFormat* format = nullptr;
+    if (parsed.CopyAll && QFileInfo(fileName).suffix().isEmpty()) {
         return fail(QStringLiteral("Cannot tell the output format from the name \"%1\"; use an extension "
                                    "such as .mp4, .mkv or .avi.").arg(fileName));
+    } else if (parsed.CopyAll) {
+        const std::string planError = PlanRemux(task.Source->Header(), fileName, copy);
+        if (!planError.empty())
+            return fail(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromStdString(planError)));
+        format = copy.Format;
+        outputName = copy.FileName;
+    } else {
+        format = OutputFormatFor(fileName);
+        if (!format)
+            return fail(QStringLiteral("Cannot tell the output format from the name \"%1\"; use an extension "
+                                       "such as .mp4, .mkv or .avi.").arg(fileName));
+    }
 
     // Check everything before creating the file, so a refused output leaves nothing behind.
     const OutputSettings previousSettings = task.OutputParsed;
@@ -131,29 +146,51 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
     task.OutputParsed = parsed;
     task.Format = format;
     std::vector<std::string> notes;
-    const std::string planError = parsed.CopyAll ? CheckRemux(task) : CheckTranscode(task, &notes);
+    const std::string planError = parsed.CopyAll ? std::string() : CheckTranscode(task, &notes);
     if (!planError.empty()) {
         task.OutputParsed = previousSettings;
         task.Format = previousFormat;
         return fail(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromStdString(planError)));
     }
     CreatedFile file;
-    const std::string createError = file.Create(fileName);
+    const std::string createError = file.Create(outputName);
     if (!createError.empty()) {
         task.OutputParsed = previousSettings;
         task.Format = previousFormat;
         return fail(QStringLiteral("Cannot create the output file \"%1\": %2")
-                        .arg(fileName, QString::fromStdString(createError)));
+                        .arg(outputName, QString::fromStdString(createError)));
     }
+    if (parsed.CopyAll && !task.CopyNameOffered.isEmpty()
+        && QFileInfo(task.CopyNameOffered).suffix() == QFileInfo(outputName).suffix()) {
+        // The caller took the name CopyFileName offered (maybe with another counter).
+        copy.Notes = task.CopyNameNotes;
+    }
+    notes.insert(notes.end(), copy.Notes.begin(), copy.Notes.end());
     for (const std::string& note : notes)
         av_log(nullptr, AV_LOG_WARNING, "%s: %s\n", QFileInfo(fileName).fileName().toUtf8().constData(), note.c_str());
     task.Notes = std::move(notes);
+    task.Copy = std::move(copy);
     task.File = std::move(file);
     task.Output = options;
-    task.Output.FileName = fileName;
+    task.Output.FileName = outputName;
     task.HasOutput = true;
     task.TotalTime = expectedLength(task);
     return 0;
+}
+
+QString TFFEncoder::CopyFileName(int taskIndex, const QString& fileName)
+{
+    if (taskIndex < 0 || taskIndex >= TaskCount())
+        return fileName;
+    EncoderTask& task = *engine_->Tasks()[taskIndex];
+    RemuxPlan plan;
+    if (!PlanRemux(task.Source->Header(), fileName, plan).empty())
+        return fileName;
+    if (plan.FileName != fileName) {
+        task.CopyNameOffered = plan.FileName;
+        task.CopyNameNotes = plan.Notes;
+    }
+    return plan.FileName;
 }
 
 void TFFEncoder::RemoveTask(int taskIndex)

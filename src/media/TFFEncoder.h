@@ -68,7 +68,8 @@ struct TTerminateInfo {
     bool Failed = false;          // the task ended with an error
     QString ErrorMessage;         // why it failed; empty otherwise
     QStringList Notes;            // what was done differently from what was asked
-                                  // (a frame size rounded to one the encoder takes)
+                                  // (another container, a stream re-encoded,
+                                  // a frame size rounded to one the encoder takes)
 };
 
 class EncoderEngine;  // the worker side (TaskRunner.h)
@@ -93,7 +94,14 @@ public:
     virtual int AddTask(const QString& fileName, const TInputOptions& options);
     // Parses the output options and creates the output file exclusively (an
     // existing file, a missing or unwritable folder make it fail). 0 or < 0.
+    // A stream copy is written in the container of the input's kind, under
+    // CopyFileName(taskIndex, fileName); GetOutputOptions tells the name.
     virtual int SetOutput(int taskIndex, const QString& fileName, const TOutputOptions& options);
+    // The name SetOutput would write a stream copy ("-c copy") of the task's
+    // input under: fileName, or the same with ".mkv" when no container of
+    // the input's kind can take its streams. fileName itself for a bad index.
+    // A later SetOutput to the offered name keeps the reason in its Notes.
+    virtual QString CopyFileName(int taskIndex, const QString& fileName);
     // Drops a task; a file its SetOutput created stays. Raises EncoderError while running.
     virtual void RemoveTask(int taskIndex);
     // Drops every task and clears LastErrorMessage(); raises EncoderError while running.

@@ -116,6 +116,29 @@ TEST(CliCut, LongSourceNamesAreCut)
     }
 }
 
+// A fast cut keeps the source's extension when a muxer of its kind exists
+// (.tp is MPEG-TS); when none can take its streams the clip goes to
+// Matroska under ".mkv", with its own free counter, and says so.
+TEST(CliCut, FastCutPicksTheContainerOfTheSourcesKind)
+{
+    QTemporaryDir dir;
+    ProcessResult r = runProcess(cli(), { "cut", fixture("rmx.tp"), "--out", dir.path(), "--clip", "0.5-1.5" });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), dir.path() + "/rmx_clip001.tp");
+    EXPECT_EQ(ffprobe(r.out.trimmed()).value("format").toObject().value("format_name").toString(), "mpegts");
+
+    QFile taken(dir.path() + "/rmx_h264_clip001.mkv");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    r = runProcess(cli(), { "cut", fixture("rmx_h264.webm"), "--out", dir.path(), "--clip", "0.5-1.5" });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString written = dir.path() + "/rmx_h264_clip002.mkv";
+    EXPECT_EQ(r.out.trimmed(), written);
+    EXPECT_TRUE(r.err.contains("written as Matroska") && r.err.contains("h264")) << r.err.toStdString();
+    EXPECT_EQ(probeStream(ffprobe(written), "video").value("codec_name").toString(), "h264");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/rmx_h264_clip001.webm"));
+}
+
 class CliCutSample : public ::testing::TestWithParam<QString> { };
 
 // Fast over the whole file, and one re-encoded second to MP4.
