@@ -1,6 +1,7 @@
 #include "media/AudioReencoder.h"
 
 #include "media/InputSource.h"
+#include "media/OpenDecoder.h"
 
 namespace media {
 
@@ -20,26 +21,15 @@ const AVCodec* AudioReencoder::EncoderFor(const AVOutputFormat* format)
 
 std::string AudioReencoder::Open(const InputStream& stream, const AVOutputFormat* format)
 {
-    const AVCodecParameters& p = *stream.Params;
-    const AVCodec* decoder = avcodec_find_decoder(p.codec_id);
-    if (!decoder)
-        return std::string("no decoder for ") + avcodec_get_name(p.codec_id) + " audio";
     const AVCodec* encoder = EncoderFor(format);
     if (!encoder)
         return std::string("no audio encoder for the ") + format->name + " format";
     sourceTimeBase_ = stream.TimeBase;
     sourceIndex_ = stream.Index;
-
-    dec_.reset(avcodec_alloc_context3(decoder));
+    std::string error;
+    dec_ = OpenDecoder(*stream.Params, stream.TimeBase, &error);
     if (!dec_)
-        return errorText(AVERROR(ENOMEM));
-    int ret = avcodec_parameters_to_context(dec_.get(), &p);
-    if (ret >= 0) {
-        dec_->pkt_timebase = stream.TimeBase;
-        ret = avcodec_open2(dec_.get(), decoder, nullptr);
-    }
-    if (ret < 0)
-        return "cannot open the " + std::string(decoder->name) + " decoder: " + errorText(ret);
+        return error;
 
     enc_.reset(avcodec_alloc_context3(encoder));
     if (!enc_)
@@ -75,7 +65,7 @@ std::string AudioReencoder::Open(const InputStream& stream, const AVOutputFormat
                 enc_->sample_fmt = *f;
     if (format->flags & AVFMT_GLOBALHEADER)
         enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ret = avcodec_open2(enc_.get(), encoder, nullptr);
+    const int ret = avcodec_open2(enc_.get(), encoder, nullptr);
     if (ret < 0)
         return "cannot open the " + std::string(encoder->name) + " audio encoder: " + errorText(ret);
 
