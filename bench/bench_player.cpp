@@ -8,6 +8,7 @@
 // through a real-time audio double. Usage: bench_player [WORKDIR]
 #include "media/AudioOutput.h"
 #include "media/TFFPlayer.h"
+#include "ui/media/DesktopPlayerOutputs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,7 @@ QByteArray loadAverage()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    media::InstallDesktopPlayerOutputs();
     QTemporaryDir tmp;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     QDir().mkpath(dir);

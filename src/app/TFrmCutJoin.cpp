@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "platform/MessageBoxes.h"
 #include "ui/BmpButton.h"
+#include "ui/core/LanguageSwitcher.h"
 
 #include <QCloseEvent>
 #include <QLabel>

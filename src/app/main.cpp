@@ -4,7 +4,8 @@
 #include "app/TFrmCutJoin.h"
 #include "core/LanguagePack.h"
 #include "core/TimeText.h"
-#include "platform/MessageBoxes.h"
+#include "ui/media/DesktopPlayerOutputs.h"
+#include "ui/platform/QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/AppIcon.png")));
     core::RegisterFontSubstitutions();
     core::SetAppFolder(QString()); // the executable's folder
+    media::InstallDesktopPlayerOutputs();
 
     platform::QtMessageBoxes boxes;
     app::TFrmCutJoin launcher(boxes, {}, {});

@@ -4,7 +4,8 @@
 //
 // An options dialog starts a record with DefaultEncodingSettings, fits it to
 // a source with AdaptToSource, shows it as Format plus the two summaries, and
-// lets the user change it with EditEncodingSettings. Nothing is saved.
+// lets the user change it with EditEncodingSettings (ui/core/EncodingSettingsEditor.h).
+// Nothing is saved.
 #pragma once
 
 #include <QString>
@@ -38,10 +39,5 @@ void AdaptToSource(EncodingSettings& settings, int width, int height, int frameR
 QString VideoSummary(const EncodingSettings& settings);
 // "MP3 - 64Kbps - 44100Hz - Stereo"
 QString AudioSummary(const EncodingSettings& settings);
-
-// Shows the shared encoding settings dialog (TFrmMyEncode.h) modally for a
-// source of the given size and frame rate. On OK the record is rewritten and
-// the result is true; otherwise the record is left untouched.
-bool EditEncodingSettings(EncodingSettings& settings, int width, int height, int frameRate);
 
 } // namespace core

@@ -1,10 +1,34 @@
 #include "core/Messages.h"
 
+#include "platform/MessageBoxes.h"
+
 namespace core {
+
+namespace {
+
+QString boxCaption(platform::MessageKind kind)
+{
+    switch (kind) {
+    case platform::MessageKind::Information:
+    case platform::MessageKind::Question:
+        return Messages().MS_Info;
+    case platform::MessageKind::Error:
+    case platform::MessageKind::Warning:
+        break;
+    }
+    return ErrorCaption();
+}
+
+} // namespace
 
 MessageTexts& Messages()
 {
-    static MessageTexts texts;
+    // The boxes' captions follow these texts from the moment they can differ
+    // from the English defaults, i.e. from their first use.
+    static MessageTexts texts = [] {
+        platform::SetCaptionSource(&boxCaption);
+        return MessageTexts{};
+    }();
     return texts;
 }
 

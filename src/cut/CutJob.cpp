@@ -1,6 +1,7 @@
 #include "cut/CutJob.h"
 
 #include "core/FileNameFit.h"
+#include "core/IProgressPanel.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "cut/CutBoxes.h"

@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
-#include "ui/PanelProcess.h"
+#include "core/IProgressPanel.h"
 
 #include <QCoreApplication>
 #include <QFile>

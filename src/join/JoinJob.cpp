@@ -2,6 +2,7 @@
 
 #include "core/FileNameFit.h"
 #include "core/FormatCatalogue.h"
+#include "core/IProgressPanel.h"
 #include "core/Messages.h"
 #include "join/JoinList.h"
 #include "platform/MessageBoxes.h"

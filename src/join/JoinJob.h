@@ -9,7 +9,7 @@
 #pragma once
 
 #include "job/JobController.h"
-#include "join/TFrmFastJoinQuery.h"
+#include "join/IJoinOptionsQuery.h"
 
 #include <QString>
 

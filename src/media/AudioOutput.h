@@ -1,6 +1,7 @@
 // The preview player's audio device seam. The player converts its audio to
 // interleaved signed 16-bit samples and the output pulls them from an
 // IAudioSource; tests pass a double that pulls on a timer and keeps what it heard.
+// The system's output is ui/media/SystemAudioOutput.h.
 #pragma once
 
 #include <QtGlobal>
@@ -31,8 +32,5 @@ public:
     // Microseconds of audio taken from the source but not heard yet.
     virtual int64_t latency() const = 0;
 };
-
-// The system's default output through QAudioSink.
-std::unique_ptr<IAudioOutput> makeSystemAudioOutput();
 
 } // namespace media

@@ -37,6 +37,11 @@ void logCallback(void* avcl, int level, const char* fmt, va_list args)
 
 } // namespace
 
+void LogLibraryErrorsOnly()
+{
+    av_log_set_level(AV_LOG_ERROR);
+}
+
 FFmpegErrorCapture::FFmpegErrorCapture(bool quiet, bool silent)
     : previous_(captured), previousQuiet_(quietThread), previousSilent_(silentThread)
 {

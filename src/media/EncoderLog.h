@@ -7,6 +7,10 @@
 
 namespace media {
 
+// From now on the libraries log only errors, for every thread (the command
+// line's own messages say what failed).
+void LogLibraryErrorsOnly();
+
 class FFmpegErrorCapture {
 public:
     // quiet: while it lives, messages below error level on this thread are

@@ -1,48 +1,36 @@
-// Draws the player's pictures into the panel widget it was given: black
-// around the picture, the picture scaled to fit with its aspect kept.
-//
-// This is the one file of the media engine that touches a widget: the
-// component's Open takes the panel to draw into, and painting on a QWidget
-// needs its class. Everything else in media/ stays free of widget headers;
-// the header below only forward-declares QWidget.
+// Where the player draws its pictures: the panel widget given to
+// TFFPlayer::Open. The engine knows the panel only by pointer; painting on it
+// needs the widget classes, so the drawing lives in the upper library
+// (ui/media/WidgetPanelRenderer.h) and reaches the player through
+// PlayerOutputs (media/PlayerOutputs.h).
 #pragma once
 
 #include <QImage>
-#include <QObject>
-#include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace media {
 
-class PanelRenderer : public QObject {
-    Q_OBJECT
+class PanelRenderer {
 public:
-    // onResize is told the panel's new size (device pixels) whenever it changes.
-    PanelRenderer(QWidget* panel, std::function<void(QSize)> onResize, QObject* parent = nullptr);
-    ~PanelRenderer() override;
+    // Makes the renderer of a panel; onResize is told the panel's new size
+    // (device pixels) whenever it changes.
+    using Factory = std::function<std::unique_ptr<PanelRenderer>(QWidget* panel, std::function<void(QSize)> onResize)>;
 
-    QWidget* panel() const;
-    QSize panelSize() const;
+    virtual ~PanelRenderer() = default;
+
+    virtual QWidget* panel() const = 0;
+    // Device pixels; empty once the panel is gone.
+    virtual QSize panelSize() const = 0;
     // Where a picture of the given (upright) size is drawn in the panel.
-    QRect pictureRect(QSize picture) const;
-    void setFrame(const QImage& frame);
+    virtual QRect pictureRect(QSize picture) const = 0;
+    virtual void setFrame(const QImage& frame) = 0;
     // Shows nothing: the panel paints itself again.
-    void clear();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void restorePanel();
-
-    QPointer<QWidget> panel_;
-    QImage frame_;
-    bool opaqueSet_ = false;     // WA_OpaquePaintEvent set by us while a picture is shown
-    bool opaqueBefore_ = false;  // the panel's own setting
-    std::function<void(QSize)> onResize_;
+    virtual void clear() = 0;
 };
 
 } // namespace media

@@ -6,6 +6,7 @@
 #include "media/MediaTime.h"
 #include "media/PanelRenderer.h"
 #include "media/PlayerEngine.h"
+#include "media/PlayerOutputs.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,7 +43,9 @@ struct TFFPlayer::OpenInfo : EngineOpenInfo {
     std::shared_ptr<TFFDecoder> probe;
 };
 
-TFFPlayer::TFFPlayer(QObject* parent) : TFFPlayer(&makeSystemAudioOutput, parent) {}
+static_assert(sfKeyframe == AVSEEK_FLAG_BACKWARD && sfByte == AVSEEK_FLAG_BYTE, "Seek passes its flags on");
+
+TFFPlayer::TFFPlayer(QObject* parent) : TFFPlayer(DefaultPlayerOutputs().Audio, parent) {}
 
 TFFPlayer::TFFPlayer(AudioOutputFactory audioFactory, QObject* parent)
     : QObject(parent), audioFactory_(std::move(audioFactory)), decoder_(std::make_shared<TFFDecoder>())
@@ -76,16 +79,12 @@ bool TFFPlayer::Open(const QString& fileName, QWidget* panel, bool paused)
 {
     Close(false);
     if (!renderer_ || renderer_->panel() != panel) {
-        delete renderer_;
-        renderer_ = nullptr;
-        if (panel)
-            renderer_ = new PanelRenderer(
-                panel,
-                [this](QSize size) {
-                    if (engine_)
-                        engine_->setPanelSize(size.width(), size.height());
-                },
-                this);
+        renderer_.reset();
+        if (panel && DefaultPlayerOutputs().Renderer)
+            renderer_ = DefaultPlayerOutputs().Renderer(panel, [this](QSize size) {
+                if (engine_)
+                    engine_->setPanelSize(size.width(), size.height());
+            });
     }
     fileName_ = fileName;
     lastError_.clear();
@@ -160,10 +159,8 @@ void TFFPlayer::Close(bool release)
     frame_ = QImage();
     if (renderer_)
         renderer_->clear();
-    if (release) {
-        delete renderer_;
-        renderer_ = nullptr;
-    }
+    if (release)
+        renderer_.reset();
     if (wasOpen)
         emitState(psStop);
 }

@@ -12,7 +12,8 @@
 // (PlayerEngine.h); frames are presented on the thread the player lives in
 // (the GUI thread), where every event is raised. A seek is carried out after
 // Seek returns; its result is seen in the next OnPosition2. Audio plays
-// through IAudioOutput; when no device opens the player runs on a wall clock,
+// through IAudioOutput and pictures are drawn by a PanelRenderer, both from
+// PlayerOutputs.h; when no device opens the player runs on a wall clock,
 // silently. Times are microseconds counted from the container's start.
 #pragma once
 
@@ -37,6 +38,8 @@ class PanelRenderer;
 class PlayerEngine;
 
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
+// Seek's flags (the values are FFmpeg's seek flags).
+enum TSeekFlag { sfExact = 0, sfKeyframe = 1, sfByte = 2 };
 
 class TFFPlayer : public QObject, public ISourceInfo {
     Q_OBJECT
@@ -67,9 +70,9 @@ public:
     // True while paused, and when nothing is open.
     bool Paused() const;
 
-    // flags: 0 exact (the frame shown at pos, decoded from the keyframe before
-    // it), AVSEEK_FLAG_BACKWARD (the keyframe at or before pos),
-    // AVSEEK_FLAG_BYTE (pos is a byte offset).
+    // flags: sfExact (the frame shown at pos, decoded from the keyframe before
+    // it), sfKeyframe (the keyframe at or before pos), sfByte (pos is a byte
+    // offset).
     void Seek(int flags, int64_t pos);
     // Shows the next frame, or the next keyframe when KeyframeStep is set; pauses first.
     void StepFrame();
@@ -135,7 +138,7 @@ private:
     // GUI thread only. The read thread opens a fresh one for each file and
     // hands it over with the open report, so the two never share it.
     std::shared_ptr<TFFDecoder> decoder_;
-    PanelRenderer* renderer_ = nullptr;  // owned by the player (QObject child)
+    std::unique_ptr<PanelRenderer> renderer_;
     QTimer* timer_ = nullptr;
 
     // Session state; everything here is touched on the player's thread only.

@@ -1,6 +1,7 @@
 // The open-file dialog and the folder browser behind a small interface, so
-// windows can be driven by tests: the program passes QtFileDialogs, tests a
-// FakeFileDialogs (platform/fakes/FakeFileDialogs.h).
+// windows can be driven by tests: the program passes QtFileDialogs
+// (ui/platform/QtFileDialogs.h), tests a FakeFileDialogs
+// (tests/doubles/FakeFileDialogs.h).
 #pragma once
 
 #include <QString>
@@ -33,12 +34,5 @@ public:
 // case-sensitive here), and "*.*" becomes "*" so files without an extension
 // still show.
 QStringList NameFiltersFromPattern(const QString& pattern);
-
-class QtFileDialogs : public IFileDialogs {
-public:
-    QStringList OpenFiles(QWidget* parent, const QString& title, const QStringList& filters,
-                          const QString& startFolder, bool multiple) override;
-    QString BrowseFolder(QWidget* parent, const QString& title, const QString& startFolder) override;
-};
 
 } // namespace platform

@@ -1,22 +1,33 @@
 #include "platform/MessageBoxes.h"
 
-#include "core/Messages.h"
-
-#include <QMessageBox>
+#include <atomic>
 
 namespace platform {
 
+namespace {
+
+std::atomic<CaptionSource> captionSource{nullptr};
+
+} // namespace
+
+void SetCaptionSource(CaptionSource source)
+{
+    captionSource = source;
+}
+
 QString DefaultCaption(MessageKind kind)
 {
+    if (const CaptionSource source = captionSource)
+        return source(kind);
     switch (kind) {
     case MessageKind::Information:
     case MessageKind::Question:
-        return core::Messages().MS_Info;
+        return QStringLiteral("Information");
     case MessageKind::Error:
     case MessageKind::Warning:
         break;
     }
-    return core::ErrorCaption();
+    return QStringLiteral("Error");
 }
 
 void IMessageBoxes::Information(QWidget* parent, const QString& text)
@@ -37,31 +48,6 @@ void IMessageBoxes::Error(QWidget* parent, const QString& text)
 void IMessageBoxes::Warning(QWidget* parent, const QString& text)
 {
     Show(parent, MessageKind::Warning, DefaultCaption(MessageKind::Warning), text);
-}
-
-bool QtMessageBoxes::Show(QWidget* parent, MessageKind kind, const QString& caption, const QString& text)
-{
-    QMessageBox::Icon icon = QMessageBox::Information;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    switch (kind) {
-    case MessageKind::Information:
-        break;
-    case MessageKind::Question:
-        icon = QMessageBox::Question;
-        buttons = QMessageBox::Yes | QMessageBox::No;
-        break;
-    case MessageKind::Error:
-        icon = QMessageBox::Critical;
-        break;
-    case MessageKind::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    }
-    QMessageBox box(icon, caption, text, buttons, parent);
-    if (kind == MessageKind::Question)
-        box.setDefaultButton(QMessageBox::Yes);
-    const int answer = box.exec();
-    return kind != MessageKind::Question || answer == QMessageBox::Yes;
 }
 
 } // namespace platform

@@ -1,10 +1,10 @@
 // Standard message boxes behind a small interface, so windows and jobs can be
 // driven by tests without a modal box: windows take an IMessageBoxes in their
-// constructor; the program passes QtMessageBoxes, tests a FakeMessageBoxes
-// (platform/fakes/FakeMessageBoxes.h).
+// constructor; the program passes QtMessageBoxes (ui/platform/QtMessageBoxes.h),
+// tests a FakeMessageBoxes (tests/doubles/FakeMessageBoxes.h).
 //
 // Captions follow the run's message texts: information and question boxes
-// use MS_Info, error and warning boxes ErrorCaption(). Show() takes any
+// use MS_Info, error and warning boxes the error caption. Show() takes any
 // caption for the rare box that has its own.
 #pragma once
 
@@ -31,12 +31,11 @@ public:
     void Warning(QWidget* parent, const QString& text);
 };
 
-// The caption a kind takes from the message texts in effect.
+// The caption a kind takes from the message texts in effect. The texts live
+// above this layer (core/Messages.h), which installs its reader here when
+// they are first used; until then the English captions apply.
 QString DefaultCaption(MessageKind kind);
-
-class QtMessageBoxes : public IMessageBoxes {
-public:
-    bool Show(QWidget* parent, MessageKind kind, const QString& caption, const QString& text) override;
-};
+using CaptionSource = QString (*)(MessageKind kind);
+void SetCaptionSource(CaptionSource source);
 
 } // namespace platform

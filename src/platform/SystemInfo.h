@@ -1,6 +1,6 @@
 // What the jobs ask of the machine: the number of logical processors (it
 // decides the encoder's thread option). Jobs take an ISystemInfo so tests can
-// pretend any count (platform/fakes/FakeSystemInfo.h).
+// pretend any count (tests/doubles/FakeSystemInfo.h).
 #pragma once
 
 namespace platform {

@@ -2,6 +2,7 @@
 //   --seek SECONDS        exact seek there once the file is open
 //   --screenshot PNG      after the first position report (and the seek), save the window and quit
 #include "media/TFFPlayer.h"
+#include "ui/media/DesktopPlayerOutputs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +16,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -51,6 +48,7 @@ int main(int argc, char** argv)
     }
     const QString file = parser.positionalArguments().first();
 
+    media::InstallDesktopPlayerOutputs();
     QWidget window;
     window.setWindowTitle("Snipwell player demo - " + file);
     auto* layout = new QVBoxLayout(&window);
@@ -105,7 +103,7 @@ int main(int argc, char** argv)
                 player.AudioActive() ? "device" : "none (wall clock)");
             std::fflush(stdout);
             if (parser.isSet(seekOption))
-                player.Seek(0, int64_t(parser.value(seekOption).toDouble() * 1e6));
+                player.Seek(media::sfExact, int64_t(parser.value(seekOption).toDouble() * 1e6));
         });
     QObject::connect(&player, &media::TFFPlayer::OnOpenFailed, &window, [&] {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(player.LastErrorMessage()));
@@ -140,7 +138,7 @@ int main(int argc, char** argv)
     });
     QObject::connect(play, &QPushButton::clicked, &window, [&] {
         if (reachedEnd && player.Paused())
-            player.Seek(0, 0);
+            player.Seek(media::sfExact, 0);
         player.SetKeyframeStep(false);
         player.TogglePause();
         showPlay();
@@ -157,14 +155,14 @@ int main(int argc, char** argv)
     });
     QObject::connect(preKey, &QPushButton::clicked, &window, [&] {
         player.Pause();
-        player.Seek(AVSEEK_FLAG_BACKWARD, player.Position() - 2000000);
+        player.Seek(media::sfKeyframe, player.Position() - 2000000);
         showPlay();
     });
     QObject::connect(bar, &QSlider::sliderReleased, &window, [&] {
         if (length <= 0)
             return;
         const int64_t target = int64_t(double(length) * bar->value() / bar->maximum() + 0.5);
-        player.Seek(byteMode ? AVSEEK_FLAG_BYTE : 0, target);
+        player.Seek(byteMode ? media::sfByte : media::sfExact, target);
     });
     QObject::connect(mute, &QCheckBox::toggled, &window, [&](bool on) { player.SetMute(on); });
     QObject::connect(volume, &QSlider::valueChanged, &window, [&](int v) {

@@ -5,6 +5,7 @@
 #include "ui/SkinPainter.h"
 #include "ui/TFormShadow.h"
 #include "ui/TitleBand.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,9 +2,10 @@
 #include "core/LanguagePack.h"
 #include "core/Options.h"
 #include "core/TimeText.h"
-#include "platform/fakes/FakeMessageBoxes.h"
+#include "doubles/FakeMessageBoxes.h"
 #include "support/TestSupport.h"
 #include "ui/BmpButton.h"
+#include "ui/core/LanguageSwitcher.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // snipwell-cli join and probe: refusals with the system's own texts, and a
 // real join of generated clips checked with ffprobe and by decoding.
-#include "join/JoinCommand.h"
-#include "join/TFrmFastJoinQuery.h"
+#include "cli/JoinCommand.h"
 #include "support/TestSupport.h"
+#include "ui/join/TFrmFastJoinQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

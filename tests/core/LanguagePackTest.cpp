@@ -4,6 +4,8 @@
 #include "core/TimeText.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
+#include "ui/core/LanguageSwitcher.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,15 +3,16 @@
 // pack holds exactly the window's built-in English texts, and every control
 // that shows a caption or hint of its own has an entry in both packs.
 #include "core/LanguagePack.h"
-#include "core/TFrmMyEncode.h"
-#include "cut/TFrmFastCutQuery.h"
-#include "join/TFrmFastJoinQuery.h"
+#include "doubles/FakeFileDialogs.h"
+#include "doubles/FakeMessageBoxes.h"
+#include "doubles/FakeShell.h"
 #include "platform/IniFile.h"
-#include "platform/fakes/FakeFileDialogs.h"
-#include "platform/fakes/FakeMessageBoxes.h"
-#include "platform/fakes/FakeShell.h"
 #include "support/TestSupport.h"
 #include "ui/PanelProcess.h"
+#include "ui/core/WindowLanguage.h"
+#include "ui/core/TFrmMyEncode.h"
+#include "ui/cut/TFrmFastCutQuery.h"
+#include "ui/join/TFrmFastJoinQuery.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -6,7 +6,8 @@
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
-#include "core/TFrmMyEncode.h"
+#include "ui/core/EncodingSettingsEditor.h"
+#include "ui/core/TFrmMyEncode.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The cut job with the real encoder and probe decoder behind its adapters.
-#include "CutTestDoubles.h"
+#include "doubles/CutTestDoubles.h"
 #include "support/TestSupport.h"
 
 #include "cut/CutJob.h"

@@ -1,4 +1,4 @@
-#include "CutTestDoubles.h"
+#include "doubles/CutTestDoubles.h"
 
 #include "core/Messages.h"
 #include "cut/CutJob.h"

@@ -3,7 +3,7 @@
 // with ffprobe (packet spans, decoded frame counts), never by eye.
 #include "support/TestSupport.h"
 
-#include "cut/CutCommand.h"
+#include "cli/CutCommand.h"
 
 #include <QDir>
 #include <QJsonArray>

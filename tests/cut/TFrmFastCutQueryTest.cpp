@@ -1,10 +1,10 @@
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
-#include "core/TFrmMyEncode.h"
-#include "cut/TFrmFastCutQuery.h"
-#include "platform/fakes/FakeFileDialogs.h"
-#include "platform/fakes/FakeMessageBoxes.h"
-#include "platform/fakes/FakeShell.h"
+#include "doubles/FakeFileDialogs.h"
+#include "doubles/FakeMessageBoxes.h"
+#include "doubles/FakeShell.h"
+#include "ui/core/TFrmMyEncode.h"
+#include "ui/cut/TFrmFastCutQuery.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "app/TFrmCutJoin.h"
 #include "core/TimeText.h"
-#include "platform/fakes/FakeMessageBoxes.h"
+#include "doubles/FakeMessageBoxes.h"
 #include "ui/BmpButton.h"
 #include "ui/DesktopSupport.h"
 #include "ui/TFormShadow.h"

@@ -1,8 +1,9 @@
 // The join job with the real encoder, joiner, probe and progress panel:
 // a join runs to the finished panel, and a cancelled one ends cleanly.
-#include "JoinJobDoubles.h"
-#include "JoinUiDoubles.h"
+#include "doubles/JoinJobDoubles.h"
+#include "doubles/JoinUiDoubles.h"
 
+#include "doubles/FakeSystemInfo.h"
 #include "join/DecoderProbe.h"
 #include "join/FFJoin/FFJoin.h"
 #include "join/JoinJob.h"
@@ -11,7 +12,6 @@
 #include "job/EncoderAdapter.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
-#include "platform/fakes/FakeSystemInfo.h"
 #include "support/TestSupport.h"
 #include "ui/PanelProcess.h"
 

@@ -1,11 +1,11 @@
 // The join job with a scripted encoder, joiner, dialog and panel: option
 // texts, joiner calls, failure boxes, progress and the panel's states.
-#include "JoinJobDoubles.h"
-#include "JoinUiDoubles.h"
+#include "doubles/JoinJobDoubles.h"
+#include "doubles/JoinUiDoubles.h"
 
+#include "doubles/FakeSystemInfo.h"
 #include "join/JoinJob.h"
 #include "join/JoinList.h"
-#include "platform/fakes/FakeSystemInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The join list over the real probe decoder: generated clips and every
 // shared sample can be added (or are refused) without a crash or a hang.
-#include "JoinUiDoubles.h"
+#include "doubles/JoinUiDoubles.h"
 
 #include "join/DecoderProbe.h"
 #include "join/JoinList.h"

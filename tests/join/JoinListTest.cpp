@@ -1,6 +1,6 @@
 // The join list model: selection, moves, removal and the texts, driven with
 // a scripted probe and a recording view (no window).
-#include "JoinUiDoubles.h"
+#include "doubles/JoinUiDoubles.h"
 
 #include "core/Messages.h"
 #include "join/JoinList.h"

@@ -1,13 +1,15 @@
 // The join options dialog: what it proposes, its validation, the settings
 // round trip and the real modal showing.
-#include "JoinUiDoubles.h"
+#include "doubles/JoinUiDoubles.h"
 
 #include "core/EncodingSettings.h"
 #include "core/LanguagePack.h"
-#include "core/TFrmMyEncode.h"
-#include "join/TFrmFastJoinQuery.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
+#include "ui/core/TFrmMyEncode.h"
+#include "ui/core/WindowLanguage.h"
+#include "ui/join/TFrmFastJoinQuery.h"
+#include "ui/join/TJoinOptionsQuery.h"
 
 #include <QApplication>
 #include <QDir>

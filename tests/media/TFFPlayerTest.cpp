@@ -1,6 +1,7 @@
 #include "media/AudioOutput.h"
 #include "media/TFFPlayer.h"
 #include "support/TestSupport.h"
+#include "ui/media/DesktopPlayerOutputs.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -155,6 +156,7 @@ struct PlayerFixture {
 
     explicit PlayerFixture(TFFPlayer::AudioOutputFactory audio = noDevice()) : player(std::move(audio))
     {
+        media::InstallDesktopPlayerOutputs();  // the panel is painted as in the program
         panel.resize(488, 289);
     }
     bool open(const QString& file, bool paused = true)

@@ -1,10 +1,12 @@
 #include "core/Messages.h"
+#include "doubles/FakeFileDialogs.h"
+#include "doubles/FakeMessageBoxes.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
-#include "platform/fakes/FakeFileDialogs.h"
-#include "platform/fakes/FakeMessageBoxes.h"
+#include "ui/platform/QtMessageBoxes.h"
+#include "ui/platform/QtShell.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "ui/BmpButton.h"
 #include "ui/Picture.h"
 #include "ui/TrackBar.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -5,6 +5,7 @@
 #include "ui/TitleBand.h"
 
 #include "core/LanguagePack.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,15 @@
-#include "join/JoinCommand.h"
+#include "cli/JoinCommand.h"
+
+#include "cli/Commands.h"
+#include "cli/ConsoleMessageBoxes.h"
+#include "cli/ConsoleProgressPanel.h"
+#include "cli/CutCommand.h"
+#include "cli/NullShell.h"
 
 #include "core/FormatCatalogue.h"
 #include "core/Messages.h"
 #include "core/Options.h"
 #include "core/TimeText.h"
-#include "cut/CutCommand.h"
 #include "join/DecoderProbe.h"
 #include "join/FFJoin/FFJoin.h"
 #include "join/JoinJob.h"
@@ -14,53 +19,17 @@
 #include "media/TFFDecoder.h"
 #include "media/TFFDecoderJoin.h"
 #include "media/TFFEncoder.h"
-#include "platform/ConsoleFrontEnd.h"
 #include "platform/SystemInfo.h"
-#include "ui/PanelProcess.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cstdio>
 
 namespace join {
 
 namespace {
-
-// The progress panel as lines on stderr, at most one per percent.
-class ConsolePanel : public ui::IProgressPanel {
-public:
-    explicit ConsolePanel(QTextStream& err) : err_(err) {}
-    void BeginWork(const QString&, const QString&) override
-    {
-        visible_ = true;
-        tag_ = 0;
-        last_ = -1;
-    }
-    void ShowProgress(int percent, const QString&, const QString& outputName, const QString& speed) override
-    {
-        if (percent == last_)
-            return;
-        last_ = percent;
-        err_ << percent << "%  " << outputName << "  " << speed << Qt::endl;
-    }
-    void SetPauseCaption(const QString&) override {}
-    void ShowCompletion(const QString& text, const QString&, const QString&) override
-    {
-        err_ << text << Qt::endl;
-        tag_ = 1;
-    }
-    void HidePanel() override { visible_ = false; }
-    bool PanelVisible() const override { return visible_; }
-    int PauseTag() const override { return tag_; }
-    int CancelTag() const override { return tag_; }
-
-private:
-    QTextStream& err_;
-    bool visible_ = false;
-    int tag_ = 0;
-    int last_ = -1;
-};
 
 // The options dialog's answer: the folder and name checked as OK checks
 // them, the encoding options resolved for the first entry.
@@ -207,7 +176,7 @@ int RunJoinCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     RegisterJoinFormat();
 
-    platform::ConsoleMessageBoxes boxes(err);
+    cli::ConsoleMessageBoxes boxes(err);
     media::TFFDecoder decoder;
     TFFDecoderProbe probe(decoder);
     TMyJoinItems list(probe, boxes);
@@ -227,8 +196,8 @@ int RunJoinCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     joiner.setObjectName(QStringLiteral("FFJoinerDo"));
     TFFJoinerControl joinerControl(joiner);
     CommandLineJoinOptions options(line, err);
-    ConsolePanel panel(err);
-    platform::NullShell shell;
+    cli::ConsoleProgressPanel panel(err);
+    cli::NullShell shell;
     IJoinHost host;
     platform::SystemInfo system;
     job::EncoderAdapter adapter(encoder);
@@ -331,3 +300,28 @@ int RunProbeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 } // namespace join
+
+namespace {
+
+int RunJoin(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return join::RunJoinCommand(arguments, out, err);
+}
+
+int RunProbe(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return join::RunProbeCommand(arguments, out, err);
+}
+
+const cli::Registration joinRegistration{"join",
+    "join FILE FILE... --out DIR [--name NAME] [--format F] [--video-codec NAME] [--video-bitrate KBPS] "
+    "[--frame-rate FPS] [--frame-size WxH] [--audio-codec NAME] [--audio-bitrate KBPS] [--sample-rate HZ] "
+    "[--channels 1|2]",
+    &RunJoin};
+const cli::Registration probeRegistration{"probe", "probe FILE", &RunProbe};
+
+} // namespace

@@ -1,13 +1,15 @@
-#include "join/TFrmFastJoinQuery.h"
+#include "ui/join/TFrmFastJoinQuery.h"
 
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
-#include "core/TFrmMyEncode.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
-#include "platform/MessageBoxes.h"
 #include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "ui/core/EncodingSettingsEditor.h"
+#include "ui/core/TFrmMyEncode.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,23 +49,6 @@ W* Named(W* w, const char* name)
 }
 
 } // namespace
-
-QString CheckJoinTarget(QString& folder, QString& name, const QString& extension)
-{
-    const core::MessageTexts& ms = core::Messages();
-    folder = folder.trimmed();
-    if (!IsFolder(folder))
-        return ms.MS_PathNotExist;
-    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
-        folder += QDir::separator();
-    name = name.trimmed();
-    if (name.isEmpty())
-        return ms.MS_NameNull;
-    const QString full = folder + name + extension;
-    if (QFileInfo::exists(full))
-        return core::ReplaceText(ms.MS_FileExists, QStringLiteral("1%"), full + QStringLiteral("\n\r"));
-    return {};
-}
 
 TFrmFastJoinQuery::TFrmFastJoinQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
     platform::IFileDialogs& browser, QWidget* parent)
@@ -255,31 +240,6 @@ QString TFrmFastJoinQuery::BrowseForFolder(const QString& start)
         return chosen;
     }
     return from;
-}
-
-TJoinOptionsQuery::TJoinOptionsQuery(platform::IMessageBoxes& boxes, platform::IShell& shell,
-    platform::IFileDialogs& browser, QWidget* parent)
-    : boxes_(boxes), shell_(shell), browser_(browser), parent_(parent)
-{
-}
-
-TJoinOptionsQuery::~TJoinOptionsQuery() = default;
-
-TFrmFastJoinQuery& TJoinOptionsQuery::Dialog()
-{
-    if (!dialog_)
-        dialog_ = std::make_unique<TFrmFastJoinQuery>(boxes_, shell_, browser_, parent_);
-    return *dialog_;
-}
-
-bool TJoinOptionsQuery::ShowJoinOptions(int w, int h, int r, QString& folder, QString& name, JoinOutput& out)
-{
-    return Dialog().ShowJoinOptions(w, h, r, folder, name, out);
-}
-
-void TJoinOptionsQuery::DestroyDialog()
-{
-    dialog_.reset();
 }
 
 } // namespace join

@@ -1,4 +1,4 @@
-#include "cut/CutCommand.h"
+#include "cli/CutCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "cut/Preview.h"
-#include "platform/fakes/FakeMessageBoxes.h"
-#include "platform/fakes/FakeShell.h"
-#include "platform/fakes/FakeSystemInfo.h"
+#include "doubles/FakeMessageBoxes.h"
+#include "doubles/FakeShell.h"
+#include "doubles/FakeSystemInfo.h"
 
 #include <QStringList>
 #include <functional>

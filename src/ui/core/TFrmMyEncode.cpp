@@ -1,8 +1,10 @@
-#include "core/TFrmMyEncode.h"
+#include "ui/core/TFrmMyEncode.h"
 
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
+#include "ui/core/EncodingSettingsEditor.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/Shell.h"
+#include "ui/platform/QtShell.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

@@ -1,12 +1,14 @@
-#include "cut/TFrmFastCutQuery.h"
+#include "ui/cut/TFrmFastCutQuery.h"
 
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
-#include "core/TFrmMyEncode.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "ui/core/EncodingSettingsEditor.h"
+#include "ui/core/TFrmMyEncode.h"
+#include "ui/core/WindowLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>

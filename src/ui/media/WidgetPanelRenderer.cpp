@@ -1,4 +1,4 @@
-#include "media/PanelRenderer.h"
+#include "ui/media/WidgetPanelRenderer.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -7,14 +7,14 @@
 
 namespace media {
 
-PanelRenderer::PanelRenderer(QWidget* panel, std::function<void(QSize)> onResize, QObject* parent)
-    : QObject(parent), panel_(panel), onResize_(std::move(onResize))
+WidgetPanelRenderer::WidgetPanelRenderer(QWidget* panel, std::function<void(QSize)> onResize)
+    : panel_(panel), onResize_(std::move(onResize))
 {
     if (panel_)
         panel_->installEventFilter(this);
 }
 
-PanelRenderer::~PanelRenderer()
+WidgetPanelRenderer::~WidgetPanelRenderer()
 {
     if (panel_) {
         restorePanel();
@@ -23,16 +23,16 @@ PanelRenderer::~PanelRenderer()
     }
 }
 
-QWidget* PanelRenderer::panel() const { return panel_; }
+QWidget* WidgetPanelRenderer::panel() const { return panel_; }
 
-QSize PanelRenderer::panelSize() const
+QSize WidgetPanelRenderer::panelSize() const
 {
     if (!panel_)
         return {};
     return panel_->size() * panel_->devicePixelRatioF();
 }
 
-QRect PanelRenderer::pictureRect(QSize picture) const
+QRect WidgetPanelRenderer::pictureRect(QSize picture) const
 {
     if (!panel_ || picture.isEmpty())
         return {};
@@ -41,7 +41,7 @@ QRect PanelRenderer::pictureRect(QSize picture) const
     return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
 }
 
-void PanelRenderer::setFrame(const QImage& frame)
+void WidgetPanelRenderer::setFrame(const QImage& frame)
 {
     frame_ = frame;
     if (!panel_)
@@ -56,14 +56,14 @@ void PanelRenderer::setFrame(const QImage& frame)
     panel_->update();
 }
 
-void PanelRenderer::restorePanel()
+void WidgetPanelRenderer::restorePanel()
 {
     if (panel_ && opaqueSet_)
         panel_->setAttribute(Qt::WA_OpaquePaintEvent, opaqueBefore_);
     opaqueSet_ = false;
 }
 
-void PanelRenderer::clear()
+void WidgetPanelRenderer::clear()
 {
     frame_ = QImage();
     restorePanel();
@@ -71,7 +71,7 @@ void PanelRenderer::clear()
         panel_->update();
 }
 
-bool PanelRenderer::eventFilter(QObject* watched, QEvent* event)
+bool WidgetPanelRenderer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != panel_)
         return false;

@@ -1,4 +1,4 @@
-#include "media/AudioOutput.h"
+#include "ui/media/SystemAudioOutput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,11 +1,8 @@
-#include "cli/CliTask.h"
+#include "cli/TaskCommand.h"
 
 #include "cli/Commands.h"
+#include "media/EncoderLog.h"
 #include "media/TFFEncoder.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -62,7 +59,7 @@ int run(const QStringList& arguments)
     }
     // The engine's own messages say what failed; FFmpeg's chatter stays off.
     if (!qEnvironmentVariableIsSet("SNIPWELL_FFMPEG_LOG"))
-        av_log_set_level(AV_LOG_ERROR);
+        media::LogLibraryErrorsOnly();
     media::TFFEncoder encoder;
     if (!encoder.LoadLibraries(QCoreApplication::applicationDirPath() + QStringLiteral("/LibAV/"))) {
         PrintError(encoder.LastErrorMessage());

@@ -1,4 +1,4 @@
-#include "platform/fakes/FakeFileDialogs.h"
+#include "doubles/FakeFileDialogs.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // Stand-ins for the join job's encoder, joiner, options dialog, panel and host.
 #pragma once
 
+#include "core/IProgressPanel.h"
 #include "join/JoinJob.h"
 #include "job/JobEncoder.h"
-#include "ui/PanelProcess.h"
 
 #include <QSet>
 #include <QStringList>

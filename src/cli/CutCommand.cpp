@@ -1,4 +1,9 @@
-#include "cut/CutCommand.h"
+#include "cli/CutCommand.h"
+
+#include "cli/Commands.h"
+#include "cli/ConsoleMessageBoxes.h"
+#include "cli/ConsoleProgressPanel.h"
+#include "cli/NullShell.h"
 
 #include "core/FormatCatalogue.h"
 #include "core/Messages.h"
@@ -10,53 +15,18 @@
 #include "media/DecoderSourceInfo.h"
 #include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
-#include "platform/ConsoleFrontEnd.h"
 #include "platform/SystemInfo.h"
-#include "ui/PanelProcess.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cstdio>
 
 namespace cut {
 
 namespace {
-
-// The progress panel as lines on stderr.
-class ConsolePanel : public ui::IProgressPanel {
-public:
-    explicit ConsolePanel(QTextStream& err)
-        : m_err(err)
-    {
-    }
-    void BeginWork(const QString&, const QString&) override
-    {
-        m_visible = true;
-        m_tag = 0;
-    }
-    void ShowProgress(int totalPercent, const QString& counter, const QString& outputName,
-        const QString& speed) override
-    {
-        m_err << counter << "  " << totalPercent << "%  " << outputName << "  " << speed << Qt::endl;
-    }
-    void SetPauseCaption(const QString&) override { }
-    void ShowCompletion(const QString& text, const QString&, const QString&) override
-    {
-        m_err << text << Qt::endl;
-        m_tag = 1;
-    }
-    void HidePanel() override { m_visible = false; }
-    bool PanelVisible() const override { return m_visible; }
-    int PauseTag() const override { return m_tag; }
-    int CancelTag() const override { return m_tag; }
-
-private:
-    QTextStream& m_err;
-    bool m_visible = false;
-    int m_tag = 0;
-};
 
 // The options dialog's answer, resolved against the source the job reports.
 class CommandLineOptions : public ICutOptionsDialog {
@@ -327,9 +297,9 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
 
-    platform::ConsoleMessageBoxes boxes(err);
-    ConsolePanel panel(err);
-    platform::NullShell shell;
+    cli::ConsoleMessageBoxes boxes(err);
+    cli::ConsoleProgressPanel panel(err);
+    cli::NullShell shell;
     platform::SystemInfo system;
     CutSegmentList list(boxes);
     list.OpenSource(length, byteMode);
@@ -393,3 +363,20 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 }
 
 } // namespace cut
+
+namespace {
+
+int RunCut(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return cut::RunCutCommand(arguments, out, err);
+}
+
+const cli::Registration registration { "cut",
+    "cut SOURCE --out DIR [--clip START-END]... [--recode] [--format avi|flv|mkv|mov|mp4|mpg|wmv] "
+    "[--video-codec NAME] [--video-bitrate KBPS] [--frame-rate FPS] [--frame-size WxH] [--audio-codec NAME] "
+    "[--audio-bitrate KBPS] [--sample-rate HZ] [--channels 1|2] [--suffix TEXT]",
+    &RunCut };
+
+} // namespace

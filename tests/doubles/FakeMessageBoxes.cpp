@@ -1,4 +1,4 @@
-#include "platform/fakes/FakeMessageBoxes.h"
+#include "doubles/FakeMessageBoxes.h"
 
 namespace platform {
 

@@ -1,0 +1,11 @@
+#include "media/PlayerOutputs.h"
+
+namespace media {
+
+PlayerOutputs& DefaultPlayerOutputs()
+{
+    static PlayerOutputs outputs;
+    return outputs;
+}
+
+} // namespace media
