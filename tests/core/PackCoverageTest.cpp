@@ -11,6 +11,7 @@
 #include "ui/PanelProcess.h"
 #include "ui/core/WindowLanguage.h"
 #include "ui/core/TFrmMyEncode.h"
+#include "ui/cut/TFrmFastCut.h"
 #include "ui/cut/TFrmFastCutQuery.h"
 #include "ui/join/TFrmFastJoinQuery.h"
 
@@ -74,7 +75,8 @@ QList<Entry> sectionEntries(const QString& pack, const QString& section)
 
 // Captions and hints the window shows by itself, as "Component.Property" keys
 // (the window's own title as "Caption"). Controls in codeDriven get their
-// texts from the program at run time and need no entry.
+// texts from the program at run time: they need no entry, and what they show
+// at creation is not the pack's text.
 QStringList captionKeysOf(QWidget* window, const QStringList& codeDriven)
 {
     QStringList keys;
@@ -120,7 +122,7 @@ void expectPacksCoverWindow(QWidget* window, const QStringList& codeDriven = {})
                                         << e.component.toStdString();
             if (!control)
                 continue;
-            if (language == QLatin1String("English")) {
+            if (language == QLatin1String("English") && !codeDriven.contains(e.component)) {
                 EXPECT_EQ(shownText(control, e.property, control == window).toStdString(), e.value.toStdString())
                     << section.toStdString() << "." << key.toStdString() << " built-in text differs";
             }
@@ -204,4 +206,17 @@ TEST(PackCoverage, CutOptionsDialog)
     cut::TFrmFastCutQuery dialog(boxes, dialogs, shell);
     EXPECT_EQ(dialog.objectName(), "FrmFastCutQuery");
     expectPacksCoverWindow(&dialog);
+}
+
+TEST(PackCoverage, CutEditor)
+{
+    core::CurrentLanguage().clear();
+    platform::FakeMessageBoxes boxes;
+    platform::FakeShell shell;
+    platform::FakeFileDialogs dialogs;
+    cut::TFrmFastCut editor({ boxes, dialogs, shell, nullptr, nullptr, nullptr, true });
+    EXPECT_EQ(editor.objectName(), "FrmFastCut");
+    // The title, the summary and the tag and position texts are written by the program.
+    expectPacksCoverWindow(&editor, { "LabelTitle", "LabelItems", "LabelVideoLenInfo", "LabelTime", "LabelFromTo",
+                                        "LabelOutPut", "LabelSpeed" });
 }

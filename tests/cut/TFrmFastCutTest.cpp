@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -452,4 +453,44 @@ TEST_F(CutEditorTest, ClosingIsRefusedWhileTheJobsPanelShowsAndWritesTheCutSecti
     EXPECT_EQ(saved.OutputFolder, dir.path() + "/");
     EXPECT_EQ(saved.FileNameAddition, "_clip");
     EXPECT_EQ(saved.OpenPath, w.OpenPath());
+}
+
+TEST_F(CutEditorTest, ByteModeKeepsTagsBarAndSeeksInBytes)
+{
+    TFrmFastCut& w = make();
+    std::int64_t lastBytes = -1;
+    QObject::connect(&w.FFPlayer(), &media::TFFPlayer::OnPosition2, &w,
+        [&](std::int64_t, std::int64_t bytes) { lastBytes = bytes; });
+    countReports();
+    // A raw stream states no duration: the time line counts the file's bytes.
+    const QString file = testsupport::fixture("h264_raw_320x240_25fps_2s.h264");
+    open("h264_raw_320x240_25fps_2s.h264");
+    cut::CutSegmentList& list = w.List();
+    ASSERT_TRUE(list.ByteMode());
+    EXPECT_EQ(list.SourceLength(), QFileInfo(file).size());
+    EXPECT_EQ(list.Items()[0].EndTime, list.SourceLength());
+    EXPECT_TRUE(w.LabelVideoLenInfo->text().endsWith(" / " + core::FormatGrouped(list.SourceLength())));
+
+    // The bar seeks by bytes; the Set button takes the byte position reported.
+    w.TrackBarPos->SetPosition(226);
+    settle();
+    ASSERT_GT(lastBytes, 0);
+    EXPECT_EQ(w.TrackBarPos->Position(), int(453 * lastBytes / list.SourceLength()));
+    w.BtnSetBegin->click();
+    EXPECT_EQ(list.StartTag(), lastBytes);
+    EXPECT_EQ(list.Items()[0].StartTime, lastBytes);
+    EXPECT_TRUE(w.LabelFromTo->text().startsWith(core::FormatGrouped(lastBytes)));
+    // Locating to the start of the file and back to the tag, in bytes.
+    w.BtnStop->click();
+    settle();
+    EXPECT_LT(lastBytes, list.StartTag());
+    w.BtnGoToBegin->click();
+    settle();
+    EXPECT_NEAR(double(lastBytes), double(list.StartTag()), list.SourceLength() / 20.0);
+    // The previous keyframe step goes back, never past the start.
+    const std::int64_t before = lastBytes;
+    w.BtnPreKey->click();
+    settle();
+    EXPECT_LE(lastBytes, before);
+    EXPECT_GE(lastBytes, 0);
 }
