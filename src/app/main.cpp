@@ -1,11 +1,16 @@
 // Snipwell entry point: the mode launcher, or straight into an editor when
 // files are given (see app/CommandLine.h).
 #include "app/CommandLine.h"
+#include "app/CutEditorRunner.h"
 #include "app/TFrmCutJoin.h"
 #include "core/LanguagePack.h"
+#include "core/Options.h"
 #include "core/TimeText.h"
+#include "ui/core/LanguageSwitcher.h"
 #include "ui/media/DesktopPlayerOutputs.h"
+#include "ui/platform/QtFileDialogs.h"
 #include "ui/platform/QtMessageBoxes.h"
+#include "ui/platform/QtShell.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,12 +34,11 @@ int main(int argc, char** argv)
     case app::CommandLine::Action::Error:
         std::fprintf(stderr, "snipwell: %s\nTry 'snipwell --help'.\n", line.error.toLocal8Bit().constData());
         return 2;
-    case app::CommandLine::Action::Cut:
     case app::CommandLine::Action::Join:
-        // The editors are not in this build yet.
-        std::fprintf(stderr, "snipwell: the %s editor is not available in this build\n",
-                     line.action == app::CommandLine::Action::Cut ? "cut" : "join");
+        // The join editor is not in this build yet.
+        std::fprintf(stderr, "snipwell: the join editor is not available in this build\n");
         return 2;
+    case app::CommandLine::Action::Cut:
     case app::CommandLine::Action::Launcher:
         break;
     }
@@ -46,7 +50,24 @@ int main(int argc, char** argv)
     media::InstallDesktopPlayerOutputs();
 
     platform::QtMessageBoxes boxes;
-    app::TFrmCutJoin launcher(boxes, {}, {});
+    platform::QtFileDialogs dialogs;
+    platform::QtShell shell;
+    const cut::TFrmFastCut::Services cutServices{boxes, dialogs, shell};
+    // Started straight into an editor: the language of the run is the one
+    // Options.ini names, as the launcher would have set it.
+    if (line.action != app::CommandLine::Action::Launcher) {
+        core::LanguageSwitcher languages;
+        languages.BuildLanguageNames();
+        languages.StartLanguage(core::OptionsFile().ReadLanguage(), nullptr);
+    }
+    // Straight into the cutter: the program ends when it closes.
+    if (line.action == app::CommandLine::Action::Cut) {
+        app::RunCutEditor(cutServices, line.files.value(0));
+        return 0;
+    }
+
+    app::TFrmCutJoin launcher(
+        boxes, [&] { app::RunCutEditor(cutServices); }, {});
     launcher.show();
     return app.exec();
 }

@@ -23,7 +23,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -493,4 +496,121 @@ TEST_F(CutEditorTest, ByteModeKeepsTagsBarAndSeeksInBytes)
     settle();
     EXPECT_LE(lastBytes, before);
     EXPECT_GE(lastBytes, 0);
+}
+
+TEST_F(CutEditorTest, KeysActAsTheirButtonsWhileTheseAreEnabled)
+{
+    TFrmFastCut& w = make();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Without a source the player keys rest; Ctrl+O opens as BtnOpen does.
+    QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_TRUE(w.BtnPlay->isVisibleTo(&w));
+    countReports();
+    dialogs.FileAnswers = { { testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4") } };
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Calls.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return w.List().Count() == 1 && positions > 0; }));
+    cut::CutSegmentList& list = w.List();
+    media::TFFPlayer& player = w.FFPlayer();
+
+    // Frame and keyframe steps (a keyframe every second).
+    QTest::keyClick(&w, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(player.Position(), 40'000);
+    QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(player.Position(), 1'000'000);
+    QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(player.Position(), 2'000'000);
+    QTest::keyClick(&w, Qt::Key_Right);
+    settle();
+    QTest::keyClick(&w, Qt::Key_Left, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(player.Position(), 0); // two seconds back from 2.04 s: the keyframe at 0
+    // Tags.
+    w.LocateTo(1'200'000);
+    settle();
+    QTest::keyClick(&w, Qt::Key_I);
+    EXPECT_EQ(list.StartTag(), 1'200'000);
+    w.LocateTo(3'000'000);
+    settle();
+    QTest::keyClick(&w, Qt::Key_O);
+    EXPECT_EQ(list.EndTag(), 3'000'000);
+    EXPECT_EQ(list.Items()[0].StartTime, 1'200'000);
+    EXPECT_EQ(list.Items()[0].EndTime, 3'000'000);
+    QTest::keyClick(&w, Qt::Key_Home);
+    settle();
+    EXPECT_EQ(player.Position(), 1'200'000);
+    QTest::keyClick(&w, Qt::Key_End);
+    settle();
+    EXPECT_EQ(player.Position(), 3'000'000);
+    // Play and pause; mute on and off.
+    QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_FALSE(player.Paused());
+    EXPECT_TRUE(w.BtnPause->isVisibleTo(&w));
+    QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_TRUE(player.Paused());
+    EXPECT_TRUE(w.BtnPlay->isVisibleTo(&w));
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_TRUE(player.Mute());
+    EXPECT_TRUE(w.BtnSoundx->isVisibleTo(&w));
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_FALSE(player.Mute());
+    EXPECT_TRUE(w.BtnSound->isVisibleTo(&w));
+    // Add, remove (after its question).
+    QTest::keyClick(&w, Qt::Key_Insert);
+    EXPECT_EQ(list.Count(), 2);
+    boxes.Answers = { true };
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(boxes.CallsOf(platform::MessageKind::Question).size(), 1);
+
+    // Ctrl+Return cuts; while the job's panel shows, the editing keys rest.
+    QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(encoder.started);
+    EXPECT_FALSE(dialog.shownFormat.isEmpty());
+    ASSERT_TRUE(w.PanelProcess->isVisible());
+    const std::int64_t start = list.StartTag();
+    for (int key : { int(Qt::Key_Insert), int(Qt::Key_I), int(Qt::Key_Space), int(Qt::Key_Delete) })
+        QTest::keyClick(&w, Qt::Key(key));
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.StartTag(), start);
+    EXPECT_TRUE(player.Paused());
+    EXPECT_EQ(dialogs.Calls.size(), 1);
+    EXPECT_EQ(boxes.CallsOf(platform::MessageKind::Question).size(), 1);
+}
+
+TEST_F(CutEditorTest, ADroppedFileOpensAsTheOpenButtonWould)
+{
+    TFrmFastCut& w = make();
+    countReports();
+    const auto drop = [&](const QString& file) {
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(file) });
+        QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        QDropEvent dropped(QPointF(400, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &dropped);
+        return enter.isAccepted();
+    };
+    EXPECT_TRUE(drop(testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4")));
+    ASSERT_TRUE(waitFor([&] { return w.List().Count() == 1 && positions > 0; }));
+    EXPECT_EQ(w.FFPlayer().FileName(), testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4"));
+    EXPECT_TRUE(dialogs.Calls.isEmpty());
+    // A second drop replaces the source, as a second open does.
+    w.BtnAddItem->click();
+    ASSERT_EQ(w.List().Count(), 2);
+    const int reports = positions;
+    EXPECT_TRUE(drop(testsupport::fixture("cut_h264_aac_320x240_25fps_10s_gop25.mp4")));
+    ASSERT_TRUE(waitFor([&] { return positions > reports && w.List().Count() == 1; }));
+    EXPECT_NEAR(double(w.List().SourceLength()), 10e6, 1e5);
+    // While a job runs, a drop is refused.
+    w.BtnCut->click();
+    ASSERT_TRUE(w.PanelProcess->isVisible());
+    EXPECT_FALSE(drop(testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4")));
+    spin(200);
+    EXPECT_NEAR(double(w.List().SourceLength()), 10e6, 1e5);
 }
