@@ -54,7 +54,8 @@ public:
                 return false;
             }
         }
-        settings.FastCut = !m_line.Recode;
+        settings.FastCut = !m_line.Recode && !m_line.Smart;
+        settings.SmartCut = m_line.Smart;
         settings.OutputFolder = m_folder;
         outputFolder = m_folder;
         return true;
@@ -79,12 +80,13 @@ bool isPositiveInteger(const QString& text)
 QString CutCommandUsage()
 {
     return QStringLiteral(
-        "usage: snipwell-cli cut SOURCE --out DIR [--clip START-END]... [--recode]\n"
+        "usage: snipwell-cli cut SOURCE --out DIR [--clip START-END]... [--recode | --smart]\n"
         "       [--format avi|flv|mkv|mov|mp4|mpg|wmv] [--video-codec NAME] [--video-bitrate KBPS]\n"
         "       [--frame-rate FPS] [--frame-size WxH] [--audio-codec NAME] [--audio-bitrate KBPS]\n"
         "       [--sample-rate HZ] [--channels 1|2] [--suffix TEXT]\n"
         "Times are seconds (12.5) or HH:MM:SS.mmm. Without --clip one clip spans the whole source.\n"
-        "Encoding options need --recode; an option left out means Auto.");
+        "Encoding options need --recode; an option left out means Auto.\n"
+        "--smart starts each clip at its exact picture, re-encoding only up to the first keyframe.");
 }
 
 std::optional<std::int64_t> ParseTimeText(const QString& text)
@@ -146,6 +148,10 @@ QString ParseCutCommandLine(const QStringList& args, CutCommandLine& line)
             line.Recode = true;
             continue;
         }
+        if (arg == QLatin1String("--smart")) {
+            line.Smart = true;
+            continue;
+        }
         if (arg == QLatin1String("--clip")) {
             QString value;
             if (QString e = takeValue(arg, value); !e.isEmpty())
@@ -194,6 +200,8 @@ QString ParseCutCommandLine(const QStringList& args, CutCommandLine& line)
         return QStringLiteral("No source file given.");
     if (line.OutDir.isEmpty())
         return QStringLiteral("No output folder given (--out DIR).");
+    if (line.Recode && line.Smart)
+        return QStringLiteral("Choose one of --recode and --smart.");
     if (encodingGiven && !line.Recode)
         return QStringLiteral("Encoding options apply only with --recode.");
 
@@ -342,6 +350,8 @@ int RunCutCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             err << QStringLiteral("Clip %1 failed: %2: %3").arg(info.TaskIndex + 1).arg(file, info.ErrorMessage) << Qt::endl;
         else if (info.Completed)
             out << file << Qt::endl;
+        for (const QString& note : info.Notes)
+            err << QStringLiteral("Clip %1: %2").arg(info.TaskIndex + 1).arg(note) << Qt::endl;
     });
     QEventLoop loop;
     bool finished = false;

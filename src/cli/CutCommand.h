@@ -2,7 +2,7 @@
 // task building and encoder as the cut editor; the options dialog is
 // replaced by command-line options, the progress panel by lines on stderr.
 //
-//   snipwell-cli cut SOURCE --out DIR [--clip START-END]... [--recode]
+//   snipwell-cli cut SOURCE --out DIR [--clip START-END]... [--recode | --smart]
 //       [--format avi|flv|mkv|mov|mp4|mpg|wmv] [--video-codec NAME]
 //       [--video-bitrate KBPS] [--frame-rate FPS] [--frame-size WxH]
 //       [--audio-codec NAME] [--audio-bitrate KBPS] [--sample-rate HZ]
@@ -29,6 +29,7 @@ struct CutCommandLine {
     // Clip bounds in microseconds, in the order given.
     QList<std::pair<std::int64_t, std::int64_t>> Clips;
     bool Recode = false;
+    bool Smart = false; // exact start, copied after the first keyframe
     // Encoding options as given; empty means Auto.
     QString Format; // short name: "mp4"
     QString VideoCodec; // display name: "H.264"

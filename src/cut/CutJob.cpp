@@ -40,6 +40,8 @@ QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& s, in
     auto add = [&o](const QString& item) { o += QLatin1Char(' ') + item; };
     if (s.FastCut) {
         add(QStringLiteral("-c copy"));
+    } else if (s.SmartCut) {
+        add(QStringLiteral("-c smart"));
     } else {
         if (hasVideo) {
             add(QStringLiteral("-c:v ") + s.VideoEncoder);
@@ -131,7 +133,7 @@ void CutJob::StartCut()
     m_settings.OutputFolder = OutputFolder;
 
     QString errors;
-    if (!m_settings.FastCut)
+    if (!m_settings.FastCut && !m_settings.SmartCut)
         FindKeyframes();
     FirstOutputFile.clear();
 
@@ -182,7 +184,8 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
     const QString source = m_source ? m_source->FileName() : QString();
     const QFileInfo info(source);
     QString extension;
-    if (m_settings.FastCut) {
+    const bool copying = m_settings.FastCut || m_settings.SmartCut;
+    if (copying) {
         if (!info.suffix().isEmpty())
             extension = QLatin1Char('.') + info.suffix();
     } else {
@@ -196,9 +199,9 @@ QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)
         return NextOutputFileName(OutputFolder, info.completeBaseName(), FileNameAddition,
             QLatin1Char('.') + QFileInfo(offered).suffix());
     };
-    if (!AddOutputTask(source, ClipInputOptions(clip, m_settings.FastCut), output,
+    if (!AddOutputTask(source, ClipInputOptions(clip, copying), output,
             ClipOutputOptions(clip, m_settings, m_system.ProcessorCount(), hasVideo), error,
-            m_settings.FastCut ? copyName : std::function<QString(const QString&)>(), &output))
+            copying ? copyName : std::function<QString(const QString&)>(), &output))
         return {};
     return output;
 }

@@ -32,8 +32,9 @@ class IPreview;
 // with a point, no trailing zeros ("12.5", "3", "0.04", "-1.5").
 QString SecondsText(std::int64_t microseconds);
 
-// " -ss <start>" of a clip: its StartTime when cutting fast, else its
-// KeyStartTime when one was found, else its StartTime.
+// " -ss <start>" of a clip: its StartTime when cutting fast (or smart, which
+// finds its own keyframe), else its KeyStartTime when one was found, else its
+// StartTime.
 QString ClipInputOptions(const TMyCutItem& clip, bool fastCut);
 // The output options of a clip, each item preceded by one space. A source
 // without video gets no video items when re-encoded (nothing to encode).

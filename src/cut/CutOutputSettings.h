@@ -7,6 +7,9 @@ namespace cut {
 
 struct CutOutputSettings {
     bool FastCut = true;
+    // Smart cut (FastCut false): exact start, re-encoded up to the first
+    // keyframe and copied after it, in the source's container.
+    bool SmartCut = false;
     // Always ends in a separator.
     QString OutputFolder;
     // Re-encoding only; passed into the option strings as they are.

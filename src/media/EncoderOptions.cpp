@@ -134,8 +134,12 @@ std::string ParseOutputOptions(const QString& text, OutputSettings& settings)
     };
     const std::map<std::string, Handler> handlers = {
         {"-c", [&](const std::string& v) -> std::string {
+             if (v == "smart") {
+                 s.SmartCut = true;
+                 return {};
+             }
              if (v != "copy")
-                 return badValue("-c", v, "only \"copy\" applies to every stream; use -c:v and -c:a");
+                 return badValue("-c", v, "only \"copy\" and \"smart\" apply to every stream; use -c:v and -c:a");
              s.CopyAll = true;
              return {};
          }},
@@ -185,6 +189,8 @@ std::string ParseOutputOptions(const QString& text, OutputSettings& settings)
     std::string error = parse(text, handlers, "output");
     if (error.empty() && s.CopyAll && (!s.VideoCodec.empty() || !s.AudioCodec.empty()))
         error = "\"-c copy\" cannot be combined with \"-c:v\" or \"-c:a\"";
+    if (error.empty() && s.SmartCut && (s.CopyAll || !s.VideoCodec.empty() || !s.AudioCodec.empty()))
+        error = "\"-c smart\" keeps the source's codecs; it cannot be combined with \"-c copy\", \"-c:v\" or \"-c:a\"";
     if (error.empty())
         settings = s;
     return error;

@@ -26,6 +26,7 @@ struct InputSettings {
 
 struct OutputSettings {
     bool CopyAll = false;                  // -c copy
+    bool SmartCut = false;                 // -c smart: re-encode up to the first keyframe, copy the rest
     std::string VideoCodec;                // -c:v, an encoder name
     std::string AudioCodec;                // -c:a, an encoder name
     std::optional<int64_t> VideoBitrate;   // -b:v, bits per second

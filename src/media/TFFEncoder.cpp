@@ -2,6 +2,7 @@
 
 #include "media/EncoderLibraries.h"
 #include "media/RemuxPipeline.h"
+#include "media/SmartCutPipeline.h"
 #include "media/TFFDecoder.h"
 #include "media/TaskRunner.h"
 #include "media/TranscodePipeline.h"
@@ -124,10 +125,12 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
     RemuxPlan copy;
     QString outputName = fileName;
     const AVOutputFormat* format = nullptr;
-    if (parsed.CopyAll && QFileInfo(fileName).suffix().isEmpty()) {
+    // A smart cut copies most of the clip: it plans its container the same way.
+    const bool copying = parsed.CopyAll || parsed.SmartCut;
+    if (copying && QFileInfo(fileName).suffix().isEmpty()) {
         return fail(QStringLiteral("Cannot tell the output format from the name \"%1\"; use an extension "
                                    "such as .mp4, .mkv or .avi.").arg(fileName));
-    } else if (parsed.CopyAll) {
+    } else if (copying) {
         const std::string planError = PlanRemux(task.Source->Header(), fileName, copy);
         if (!planError.empty())
             return fail(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromStdString(planError)));
@@ -143,24 +146,31 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& fileName, const TOutputO
     // Check everything before creating the file, so a refused output leaves nothing behind.
     const OutputSettings previousSettings = task.OutputParsed;
     const AVOutputFormat* previousFormat = task.Format;
-    task.OutputParsed = parsed;
-    task.Format = format;
-    std::vector<std::string> notes;
-    const std::string planError = parsed.CopyAll ? std::string() : CheckTranscode(task, &notes);
-    if (!planError.empty()) {
+    RemuxPlan previousCopy = std::move(task.Copy);
+    const auto restore = [&] {
         task.OutputParsed = previousSettings;
         task.Format = previousFormat;
+        task.Copy = std::move(previousCopy);
+    };
+    task.OutputParsed = parsed;
+    task.Format = format;
+    task.Copy = copy; // the smart cut checks the plan it will run
+    std::vector<std::string> notes;
+    const std::string planError = parsed.SmartCut ? CheckSmartCut(task)
+        : parsed.CopyAll                          ? std::string()
+                                                  : CheckTranscode(task, &notes);
+    if (!planError.empty()) {
+        restore();
         return fail(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromStdString(planError)));
     }
     CreatedFile file;
     const std::string createError = file.Create(outputName);
     if (!createError.empty()) {
-        task.OutputParsed = previousSettings;
-        task.Format = previousFormat;
+        restore();
         return fail(QStringLiteral("Cannot create the output file \"%1\": %2")
                         .arg(outputName, QString::fromStdString(createError)));
     }
-    if (parsed.CopyAll && !task.CopyNameOffered.isEmpty()
+    if (copying && !task.CopyNameOffered.isEmpty()
         && QFileInfo(task.CopyNameOffered).suffix() == QFileInfo(outputName).suffix()) {
         // The caller took the name CopyFileName offered (maybe with another counter).
         copy.Notes = task.CopyNameNotes;

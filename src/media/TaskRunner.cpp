@@ -2,6 +2,7 @@
 
 #include "media/EncoderLog.h"
 #include "media/RemuxPipeline.h"
+#include "media/SmartCutPipeline.h"
 #include "media/TFFEncoder.h"
 #include "media/TranscodePipeline.h"
 
@@ -255,8 +256,9 @@ TTerminateInfo EncoderEngine::runTask(int index)
         error = output.Open(task.File, task.Format);
         if (error.empty()) {
             Control control(*this, index, task, output);
-            error = task.OutputParsed.CopyAll ? RunRemux(task, output, control)
-                                              : RunTranscode(task, output, control);
+            error = task.OutputParsed.SmartCut ? RunSmartCut(task, output, control)
+                : task.OutputParsed.CopyAll    ? RunRemux(task, output, control)
+                                               : RunTranscode(task, output, control);
             // Whatever happened, what was written is finished so it plays.
             const std::string finish = output.Finish();
             if (error.empty())

@@ -196,3 +196,28 @@ std::string sampleName(const ::testing::TestParamInfo<QString>& info)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Shared, CliCutSample, ::testing::ValuesIn(sharedSamples()), sampleName);
+
+TEST(CliCut, SmartCutFromTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString source = fixture("smart_h264_count_25fps_24s_gop10s.mkv");
+    ProcessResult r = runProcess(cli(), { "cut", source, "--out", dir.path(), "--clip", "12.36-14", "--smart" });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString file = dir.path() + "/smart_h264_count_25fps_24s_gop10s_clip001.mkv";
+    EXPECT_EQ(r.out.trimmed(), file);
+    const QJsonObject probe = ffprobe(file);
+    EXPECT_NEAR(probeDuration(probe), 1.64, 0.05);
+    EXPECT_FALSE(r.err.contains("re-encoded")) << r.err.toStdString();
+
+    // The same through one encoder task; another codec says it was re-encoded.
+    const QString out = dir.filePath("task.mkv");
+    r = runProcess(cli(), { "task", fixture("smart_mpeg2_count_25fps_24s_gop10s.mkv"), out, "--input-options",
+                              " -ss 12.36", "--output-options", " -c smart -t 1" });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the whole clip was re-encoded")) << r.err.toStdString();
+    EXPECT_NEAR(probeDuration(ffprobe(out)), 1.0, 0.05);
+
+    r = runProcess(cli(), { "cut", source, "--out", dir.path(), "--smart", "--recode" });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("Choose one of --recode and --smart.")) << r.err.toStdString();
+}

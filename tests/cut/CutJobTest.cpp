@@ -94,6 +94,22 @@ TEST_F(JobFixture, FastClipCopiesFromItsStartForItsLength)
     EXPECT_GE(preview.pauses, 1);
 }
 
+TEST_F(JobFixture, SmartClipStartsExactlyInTheSourceContainer)
+{
+    source.file = "/videos/a.MKV";
+    OpenWithClips({ { 20.48, 50.48 } });
+    list.SetKeyStartTime(0, 20 * Sec); // left over from an earlier re-encode: not used
+    dialog.answer.FastCut = false;
+    dialog.answer.SmartCut = true;
+    dialog.answer.Extension = ".mp4";
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 20.48");
+    EXPECT_EQ(encoder.tasks[0].outputOptions, " -c smart -t 30");
+    EXPECT_EQ(encoder.tasks[0].output, folder + "a_clip001.MKV");
+    EXPECT_TRUE(encoder.probe.seeks.isEmpty()) << "the engine finds its own keyframes";
+}
+
 TEST_F(JobFixture, ReencodedClipStartsAtItsKeyframe)
 {
     OpenWithClips({ { 20.48, 50.48 } });
