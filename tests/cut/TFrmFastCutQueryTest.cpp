@@ -1,8 +1,10 @@
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
+#include "core/Options.h"
 #include "doubles/FakeFileDialogs.h"
 #include "doubles/FakeMessageBoxes.h"
 #include "doubles/FakeShell.h"
+#include "platform/IniFile.h"
 #include "ui/core/TFrmMyEncode.h"
 #include "ui/cut/TFrmFastCutQuery.h"
 
@@ -23,7 +25,15 @@ namespace {
 
 const QString Mp4Format = "mov,mp4,m4a,3gp,3g2,mj2";
 
+// Options.ini of the dialogs under test lives in a folder of its own.
+struct OwnAppFolder {
+    QTemporaryDir appDir;
+    OwnAppFolder() { core::SetAppFolder(appDir.path()); }
+    ~OwnAppFolder() { core::SetAppFolder({}); }
+};
+
 struct QueryFixture : ::testing::Test {
+    OwnAppFolder app;
     QTemporaryDir dir;
     QString folder = dir.path();
     platform::FakeMessageBoxes boxes;
@@ -51,10 +61,10 @@ TEST_F(QueryFixture, EveryControlIsThereByName)
 {
     EXPECT_EQ(q.objectName(), "FrmFastCutQuery");
     EXPECT_EQ(q.windowTitle(), "Cut");
-    EXPECT_EQ(q.size(), QSize(364, 332));
-    EXPECT_EQ(q.PanelButtom->size(), QSize(364, 332));
+    EXPECT_EQ(q.size(), QSize(364, 388));
+    EXPECT_EQ(q.PanelButtom->size(), QSize(364, 388));
     for (const char* name : { "PanelButtom", "LabelFolder", "EditPath", "BtnOpen", "RBtnFastCut", "LabelFast",
-             "RBtnRecode", "LabelRecode", "LabelFormat", "EditFormat", "LabelVideo", "EditVideo", "LabelAudio",
+             "RBtnSmartCut", "LabelSmart", "RBtnRecode", "LabelRecode", "LabelFormat", "EditFormat", "LabelVideo", "EditVideo", "LabelAudio",
              "EditAudio", "BtnSetting", "BtnOk", "BtnCancel" })
         EXPECT_NE(q.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_TRUE(q.RBtnFastCut->isChecked());
@@ -68,6 +78,8 @@ TEST_F(QueryFixture, RealMediaCanOnlyBeRecoded)
     q.PrepareForSource("rm", 352, 288, 30, folder);
     EXPECT_FALSE(q.RBtnFastCut->isEnabled());
     EXPECT_FALSE(q.LabelFast->isEnabled());
+    EXPECT_FALSE(q.RBtnSmartCut->isEnabled());
+    EXPECT_FALSE(q.LabelSmart->isEnabled());
     EXPECT_TRUE(q.RBtnRecode->isChecked());
     EXPECT_TRUE(q.BtnSetting->isEnabled());
     EXPECT_FALSE(q.CollectSettings().FastCut);
@@ -250,4 +262,38 @@ TEST(FastCutQueryLanguage, TakesTheCurrentPackAndFont)
         EXPECT_EQ(q.font().family(), "Tahoma");
     }
     core::CurrentLanguage() = saved;
+}
+
+TEST_F(QueryFixture, SmartCutIsReturnedAndRememberedForTheNextEditor)
+{
+    const QString ini = core::OptionsPath();
+    q.PrepareForSource(Mp4Format, 640, 480, 25, folder);
+    EXPECT_TRUE(q.RBtnFastCut->isChecked()) << "fast cut stays the default";
+    q.RBtnSmartCut->setChecked(true);
+    EXPECT_FALSE(q.BtnSetting->isEnabled());
+    const cut::CutOutputSettings s = q.CollectSettings();
+    EXPECT_FALSE(s.FastCut);
+    EXPECT_TRUE(s.SmartCut);
+    q.BtnOkClick();
+    ASSERT_EQ(q.result(), QDialog::Accepted);
+    EXPECT_EQ(platform::IniFile(ini).ReadString("CUT", "CutMode", {}), "Smart");
+
+    // The next editor's dialog, and any new source, start from smart cut.
+    host.Destroy();
+    TFrmFastCutQuery& next = host.Dialog();
+    next.PrepareForSource(Mp4Format, 1280, 720, 30, folder);
+    EXPECT_TRUE(next.RBtnSmartCut->isChecked());
+    // Re-encoding is remembered too, but a new source goes back to the copying choice.
+    next.RBtnRecode->setChecked(true);
+    next.BtnOkClick();
+    EXPECT_EQ(platform::IniFile(ini).ReadString("CUT", "CutMode", {}), "Recode");
+    next.PrepareForSource(Mp4Format, 640, 480, 25, folder);
+    EXPECT_TRUE(next.RBtnSmartCut->isChecked());
+    next.RBtnFastCut->setChecked(true);
+    next.BtnOkClick();
+    EXPECT_EQ(platform::IniFile(ini).ReadString("CUT", "CutMode", {}), "Fast");
+    host.Destroy();
+    host.Dialog().PrepareForSource(Mp4Format, 640, 480, 25, folder);
+    EXPECT_TRUE(host.Dialog().RBtnFastCut->isChecked());
+    EXPECT_FALSE(host.Dialog().CollectSettings().SmartCut);
 }

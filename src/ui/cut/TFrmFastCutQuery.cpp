@@ -2,8 +2,10 @@
 
 #include "core/FormatCatalogue.h"
 #include "core/LanguagePack.h"
+#include "core/Options.h"
 #include "core/Messages.h"
 #include "platform/FileDialogs.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "ui/core/EncodingSettingsEditor.h"
@@ -38,6 +40,8 @@ bool isExistingFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+const QString kCutModeKey = QStringLiteral("CutMode");
+
 } // namespace
 
 TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFileDialogs& dialogs,
@@ -49,11 +53,11 @@ TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFi
 {
     setObjectName(QStringLiteral("FrmFastCutQuery"));
     setWindowTitle(QStringLiteral("Cut"));
-    setFixedSize(364, 332);
+    setFixedSize(364, 388);
     setStyleSheet(QStringLiteral("QDialog#FrmFastCutQuery, QWidget#PanelButtom { background-color: rgb(219,228,237); }"
                                  " QLabel, QRadioButton { color: rgb(40,119,162); }"));
 
-    PanelButtom = make<QWidget>(this, "PanelButtom", {}, 0, 0, 364, 332);
+    PanelButtom = make<QWidget>(this, "PanelButtom", {}, 0, 0, 364, 388);
     QWidget* p = PanelButtom;
     LabelFolder = make<QLabel>(p, "LabelFolder", QStringLiteral("Output folder"), 16, 12, 250, 16);
     EditPath = make<QLineEdit>(p, "EditPath", QStringLiteral("D:\\"), 16, 32, 262, 24);
@@ -67,24 +71,30 @@ TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFi
                        "The file format is the same as the original video."),
         34, 88, 314, 32);
     LabelFast->setWordWrap(true);
-    RBtnRecode = make<QRadioButton>(p, "RBtnRecode", QStringLiteral("Recode the video"), 16, 124, 320, 20);
+    RBtnSmartCut = make<QRadioButton>(p, "RBtnSmartCut", QStringLiteral("Smart cut"), 16, 124, 320, 20);
+    LabelSmart = make<QLabel>(p, "LabelSmart",
+        QStringLiteral("Exact start, no quality loss after the first keyframe. "
+                       "The file format is the same as the original video."),
+        34, 144, 314, 32);
+    LabelSmart->setWordWrap(true);
+    RBtnRecode = make<QRadioButton>(p, "RBtnRecode", QStringLiteral("Recode the video"), 16, 180, 320, 20);
     LabelRecode = make<QLabel>(p, "LabelRecode",
-        QStringLiteral("Slow but precise. Different output video formats can be selected."), 34, 144, 314, 32);
+        QStringLiteral("Slow but precise. Different output video formats can be selected."), 34, 200, 314, 32);
     LabelRecode->setWordWrap(true);
 
-    LabelFormat = make<QLabel>(p, "LabelFormat", QStringLiteral("File format"), 34, 185, 84, 16);
-    EditFormat = make<QLineEdit>(p, "EditFormat", {}, 120, 182, 228, 22);
-    LabelVideo = make<QLabel>(p, "LabelVideo", QStringLiteral("Video info"), 34, 213, 84, 16);
-    EditVideo = make<QLineEdit>(p, "EditVideo", {}, 120, 210, 228, 22);
-    LabelAudio = make<QLabel>(p, "LabelAudio", QStringLiteral("Audio info"), 34, 241, 84, 16);
-    EditAudio = make<QLineEdit>(p, "EditAudio", {}, 120, 238, 228, 22);
+    LabelFormat = make<QLabel>(p, "LabelFormat", QStringLiteral("File format"), 34, 241, 84, 16);
+    EditFormat = make<QLineEdit>(p, "EditFormat", {}, 120, 238, 228, 22);
+    LabelVideo = make<QLabel>(p, "LabelVideo", QStringLiteral("Video info"), 34, 269, 84, 16);
+    EditVideo = make<QLineEdit>(p, "EditVideo", {}, 120, 266, 228, 22);
+    LabelAudio = make<QLabel>(p, "LabelAudio", QStringLiteral("Audio info"), 34, 297, 84, 16);
+    EditAudio = make<QLineEdit>(p, "EditAudio", {}, 120, 294, 228, 22);
     for (QLineEdit* e : { EditFormat, EditVideo, EditAudio })
         e->setEnabled(false);
-    BtnSetting = make<QPushButton>(p, "BtnSetting", QStringLiteral("Encoding settings"), 120, 266, 140, 26);
+    BtnSetting = make<QPushButton>(p, "BtnSetting", QStringLiteral("Encoding settings"), 120, 322, 140, 26);
     BtnSetting->setEnabled(false);
 
-    BtnOk = make<QPushButton>(p, "BtnOk", QStringLiteral("OK"), 188, 298, 76, 26);
-    BtnCancel = make<QPushButton>(p, "BtnCancel", QStringLiteral("Cancel"), 272, 298, 76, 26);
+    BtnOk = make<QPushButton>(p, "BtnOk", QStringLiteral("OK"), 188, 354, 76, 26);
+    BtnCancel = make<QPushButton>(p, "BtnCancel", QStringLiteral("Cancel"), 272, 354, 76, 26);
     BtnOk->setDefault(true);
     RBtnFastCut->setChecked(true);
 
@@ -94,6 +104,7 @@ TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFi
     connect(BtnSetting, &QPushButton::clicked, this, &TFrmFastCutQuery::BtnSettingClick);
     connect(EditPathButton, &QToolButton::clicked, this, &TFrmFastCutQuery::EditPathButtonClick);
     connect(RBtnFastCut, &QRadioButton::toggled, this, &TFrmFastCutQuery::RBtnFastCutClick);
+    connect(RBtnSmartCut, &QRadioButton::toggled, this, &TFrmFastCutQuery::RBtnFastCutClick);
     connect(RBtnRecode, &QRadioButton::toggled, this, &TFrmFastCutQuery::RBtnFastCutClick);
 
     FormCreate();
@@ -107,6 +118,10 @@ TFrmFastCutQuery::~TFrmFastCutQuery()
 void TFrmFastCutQuery::FormCreate()
 {
     LastSourceWidth = 0;
+    m_preferSmart = platform::IniFile(core::OptionsPath())
+                        .ReadString(core::EditorSectionName(core::EditorKind::Cut), kCutModeKey, {})
+                        .compare(QLatin1String("Smart"), Qt::CaseInsensitive)
+        == 0;
     core::LoadLanguage(this, core::CurrentLanguage());
 }
 
@@ -132,6 +147,7 @@ CutOutputSettings TFrmFastCutQuery::CollectSettings() const
 {
     CutOutputSettings s;
     s.FastCut = RBtnFastCut->isChecked();
+    s.SmartCut = RBtnSmartCut->isChecked();
     s.OutputFolder = EditPath->text().trimmed();
     s.Extension = Settings.Extension;
     s.VideoEncoder = core::ChoiceEncoder(Settings.VideoCodec);
@@ -155,10 +171,11 @@ void TFrmFastCutQuery::InitForSource(const QString& formatName, const QString& f
 
     // RealMedia cannot be written back by stream copy.
     const bool fastPossible = formatName != QLatin1String("rm");
-    RBtnFastCut->setEnabled(fastPossible);
-    LabelFast->setEnabled(fastPossible);
+    for (QWidget* w : { static_cast<QWidget*>(RBtnFastCut), static_cast<QWidget*>(LabelFast),
+             static_cast<QWidget*>(RBtnSmartCut), static_cast<QWidget*>(LabelSmart) })
+        w->setEnabled(fastPossible);
     if (fastPossible)
-        RBtnFastCut->setChecked(true);
+        (m_preferSmart ? RBtnSmartCut : RBtnFastCut)->setChecked(true);
     else
         RBtnRecode->setChecked(true);
     RBtnFastCutClick();
@@ -225,7 +242,19 @@ void TFrmFastCutQuery::BtnOkClick()
     if (!path.endsWith(QDir::separator()))
         path += QDir::separator();
     EditPath->setText(path);
+    // Remembered for the next editor; a failed write only loses that convenience.
+    if (!RBtnRecode->isChecked())
+        m_preferSmart = RBtnSmartCut->isChecked();
+    platform::IniFile(core::OptionsPath())
+        .WriteString(core::EditorSectionName(core::EditorKind::Cut), kCutModeKey, CutModeText());
     accept();
+}
+
+QString TFrmFastCutQuery::CutModeText() const
+{
+    if (RBtnSmartCut->isChecked())
+        return QStringLiteral("Smart");
+    return RBtnRecode->isChecked() ? QStringLiteral("Recode") : QStringLiteral("Fast");
 }
 
 CutOptionsDialogHost::CutOptionsDialogHost(platform::IMessageBoxes& boxes, platform::IFileDialogs& dialogs,

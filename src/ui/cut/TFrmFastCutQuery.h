@@ -1,6 +1,8 @@
 // The cut options dialog: output folder and the way of cutting (fast stream
-// copy in the source's container, or re-encoding with the shared encoding
-// settings). One instance lives from its first use until the cut editor
+// copy in the source's container, smart cut in the source's container, or
+// re-encoding with the shared encoding settings). The way last confirmed is
+// kept in Options.ini ("CUT", "CutMode"); a new source starts from smart cut
+// when that was it, else from fast cut. One instance lives from its first use until the cut editor
 // closes, so a second cut of the same source starts from the previous
 // choices. CutOptionsDialogHost below creates it on first use and destroys
 // it (and with it the shared encoding settings dialog) with the editor.
@@ -68,6 +70,8 @@ public:
     QPushButton* BtnOpen;
     QRadioButton* RBtnFastCut;
     QLabel* LabelFast;
+    QRadioButton* RBtnSmartCut;
+    QLabel* LabelSmart;
     QRadioButton* RBtnRecode;
     QLabel* LabelRecode;
     QLabel* LabelFormat;
@@ -80,8 +84,13 @@ public:
     QPushButton* BtnOk;
     QPushButton* BtnCancel;
 
+    // "Fast", "Smart" or "Recode": the value of "CutMode" for the checked choice.
+    QString CutModeText() const;
+
 private:
     void FormCreate();
+    // Smart cut instead of fast cut is the choice a new source starts from.
+    bool m_preferSmart = false;
 
     platform::IMessageBoxes& m_boxes;
     platform::IFileDialogs& m_dialogs;
