@@ -17,6 +17,7 @@ const QString kDefaultKey = QStringLiteral("Default");
 const QString kOutputFolderKey = QStringLiteral("OutputFolder");
 const QString kFileNameAdditionKey = QStringLiteral("FileNameAddition");
 const QString kOpenPathKey = QStringLiteral("OpenPath");
+const QString kCutModeKey = QStringLiteral("CutMode");
 
 // The configuration folder may not exist before the first write; a failure to
 // create it shows up as the write's own error.
@@ -99,6 +100,21 @@ bool OptionsFile::WriteEditor(EditorKind kind, const EditorOptions& options, QSt
                                      {{kOutputFolderKey, options.OutputFolder},
                                       {kFileNameAdditionKey, options.FileNameAddition},
                                       {kOpenPathKey, options.OpenPath}});
+    if (!ok && error)
+        *error = ini.lastError();
+    return ok;
+}
+
+QString OptionsFile::ReadCutMode() const
+{
+    return platform::IniFile(path_).ReadString(EditorSectionName(EditorKind::Cut), kCutModeKey, {});
+}
+
+bool OptionsFile::WriteCutMode(const QString& mode, QString* error) const
+{
+    ensureFolder(path_);
+    platform::IniFile ini(path_);
+    const bool ok = ini.WriteString(EditorSectionName(EditorKind::Cut), kCutModeKey, mode);
     if (!ok && error)
         *error = ini.lastError();
     return ok;

@@ -1,6 +1,8 @@
 // Options.ini (beside the executable, or in the user's configuration folder): the language in effect (section
 // "LANGUAGE") and, per editor, the output folder, the output name suffix and
-// the folder the open-file dialog starts in (sections "CUT" and "JOIN").
+// the folder the open-file dialog starts in (sections "CUT" and "JOIN"), and
+// the way of cutting last confirmed in the cut options dialog ("CUT",
+// "CutMode").
 // The file is read when a window is created and written when it closes; a
 // failed write comes back as one error text naming the file, for the caller
 // to show once before it goes on closing.
@@ -44,6 +46,10 @@ public:
     EditorOptions ReadEditor(EditorKind kind) const;
     // Writes the three keys in one go, so a failure is reported once.
     bool WriteEditor(EditorKind kind, const EditorOptions& options, QString* error = nullptr) const;
+
+    // "CutMode" of "CUT": "Fast", "Smart" or "Recode"; empty when missing.
+    QString ReadCutMode() const;
+    bool WriteCutMode(const QString& mode, QString* error = nullptr) const;
 
 private:
     QString path_;

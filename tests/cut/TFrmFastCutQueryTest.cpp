@@ -1,6 +1,7 @@
 #include "core/LanguagePack.h"
 #include "core/Messages.h"
 #include "core/Options.h"
+#include "core/TimeText.h"
 #include "doubles/FakeFileDialogs.h"
 #include "doubles/FakeMessageBoxes.h"
 #include "doubles/FakeShell.h"

@@ -5,7 +5,6 @@
 #include "core/Options.h"
 #include "core/Messages.h"
 #include "platform/FileDialogs.h"
-#include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "ui/core/EncodingSettingsEditor.h"
@@ -40,8 +39,6 @@ bool isExistingFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-const QString kCutModeKey = QStringLiteral("CutMode");
-
 } // namespace
 
 TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFileDialogs& dialogs,
@@ -71,9 +68,10 @@ TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFi
                        "The file format is the same as the original video."),
         34, 88, 314, 32);
     LabelFast->setWordWrap(true);
-    RBtnSmartCut = make<QRadioButton>(p, "RBtnSmartCut", QStringLiteral("Smart cut"), 16, 124, 320, 20);
+    RBtnSmartCut = make<QRadioButton>(p, "RBtnSmartCut",
+        QStringLiteral("Smart cut (exact start, no quality loss after the first keyframe)"), 16, 124, 332, 20);
     LabelSmart = make<QLabel>(p, "LabelSmart",
-        QStringLiteral("Exact start, no quality loss after the first keyframe. "
+        QStringLiteral("Only the pictures up to the first keyframe are encoded again. "
                        "The file format is the same as the original video."),
         34, 144, 314, 32);
     LabelSmart->setWordWrap(true);
@@ -118,10 +116,7 @@ TFrmFastCutQuery::~TFrmFastCutQuery()
 void TFrmFastCutQuery::FormCreate()
 {
     LastSourceWidth = 0;
-    m_preferSmart = platform::IniFile(core::OptionsPath())
-                        .ReadString(core::EditorSectionName(core::EditorKind::Cut), kCutModeKey, {})
-                        .compare(QLatin1String("Smart"), Qt::CaseInsensitive)
-        == 0;
+    m_preferSmart = core::OptionsFile().ReadCutMode().compare(QLatin1String("Smart"), Qt::CaseInsensitive) == 0;
     core::LoadLanguage(this, core::CurrentLanguage());
 }
 
@@ -245,8 +240,7 @@ void TFrmFastCutQuery::BtnOkClick()
     // Remembered for the next editor; a failed write only loses that convenience.
     if (!RBtnRecode->isChecked())
         m_preferSmart = RBtnSmartCut->isChecked();
-    platform::IniFile(core::OptionsPath())
-        .WriteString(core::EditorSectionName(core::EditorKind::Cut), kCutModeKey, CutModeText());
+    core::OptionsFile().WriteCutMode(CutModeText());
     accept();
 }
 
