@@ -253,6 +253,8 @@ TEST(FastCutQueryLanguage, TakesTheCurrentPackAndFont)
         TFrmFastCutQuery q(boxes, dialogs, shell);
         EXPECT_EQ(q.windowTitle(), QString::fromUtf8("剪切"));
         EXPECT_EQ(q.RBtnFastCut->text(), QString::fromUtf8("快速剪切"));
+        EXPECT_EQ(q.RBtnSmartCut->text(), QString::fromUtf8("智能剪切"));
+        EXPECT_EQ(q.LabelSmart->text(), QString::fromUtf8("起点精确到帧，第一个关键帧之后无画质损失。输出格式与原视频相同。"));
         EXPECT_EQ(q.font().family(), QString::fromUtf8("微软雅黑"));
         EXPECT_EQ(q.font().pointSize(), 9);
     }
@@ -261,6 +263,8 @@ TEST(FastCutQueryLanguage, TakesTheCurrentPackAndFont)
         TFrmFastCutQuery q(boxes, dialogs, shell);
         EXPECT_EQ(q.windowTitle(), "Cut");
         EXPECT_EQ(q.font().family(), "Tahoma");
+        EXPECT_EQ(q.RBtnSmartCut->text(), "Smart cut");
+        EXPECT_TRUE(q.LabelSmart->text().startsWith("Exact start, no quality loss after the first keyframe."));
     }
     core::CurrentLanguage() = saved;
 }

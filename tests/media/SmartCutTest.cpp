@@ -85,6 +85,35 @@ double timeOf(const QString& source, int number)
     return -1;
 }
 
+// PSNR in dB of the clip's first picture against one picture of the source
+// (its index in showing order), from ffmpeg's psnr filter; "inf" gives a
+// large number, a failed comparison -1.
+double firstPicturePsnr(const QString& clip, const QString& source, int sourceFrame)
+{
+    const auto r = runProcess(QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-nostdin", "-i", clip, "-i", source, "-filter_complex",
+         QStringLiteral("[0:v]trim=end_frame=1,setpts=PTS-STARTPTS[a];"
+                        "[1:v]select=eq(n\\,%1),setpts=PTS-STARTPTS[b];[a][b]psnr")
+             .arg(sourceFrame),
+         "-f", "null", "-"});
+    const int at = r.err.lastIndexOf(QStringLiteral("average:"));
+    if (at < 0)
+        return -1;
+    const QString value = r.err.mid(at + 8).section(' ', 0, 0);
+    return value == QLatin1String("inf") ? 1000 : value.toDouble();
+}
+
+// The clip's first picture is the source's picture number `number`, compared
+// as pictures: near-identical to it, clearly unlike its neighbours.
+void expectFirstPictureIs(const QString& clip, const QString& source, int number)
+{
+    const double same = firstPicturePsnr(clip, source, number);
+    EXPECT_GE(same, 45.0) << "against source picture " << number;
+    for (int other : {number - 1, number + 1})
+        if (other >= 0)
+            EXPECT_LT(firstPicturePsnr(clip, source, other), same - 5) << "against source picture " << other;
+}
+
 double startTime(const QJsonObject& probe, const char* type)
 {
     return probeStream(probe, type).value("start_time").toString().toDouble();
@@ -148,6 +177,7 @@ TEST_P(SmartCut, StartsAtTheExactPictureAndCopiesAfterTheKeyframe)
     const int first = frameAt(source, 12.36);
     EXPECT_EQ(numbers.front(), first);
     EXPECT_GE(first, 308);
+    expectFirstPictureIs(w.File, source, first);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "picture " << i;
     EXPECT_NEAR(double(numbers.size()), 226.0, 1.0);  // 9.04 s at 25 frames/s
@@ -203,6 +233,7 @@ TEST_P(SmartCut, KeyframeStartCopiesAndAShortClipIsExact)
         const std::vector<int> numbers = frameNumbers(w.File);
         ASSERT_NEAR(double(numbers.size()), 40.0, 1.0);  // 1.6 s within one picture
         EXPECT_EQ(numbers.front(), frameAt(source, 3.2));
+        expectFirstPictureIs(w.File, source, numbers.front());
         EXPECT_EQ(numbers.back(), numbers.front() + int(numbers.size()) - 1);
         EXPECT_TRUE(decodesCleanly(w.File));
     }
@@ -224,6 +255,9 @@ TEST(SmartCutFallback, AnotherCodecIsReEncodedWholeAndSaysSo)
     const std::vector<int> numbers = frameNumbers(w.File);
     ASSERT_NEAR(double(numbers.size()), 75.0, 1.0);
     EXPECT_EQ(numbers.front(), frameAt(source, 12.36));
+    expectFirstPictureIs(w.File, source, numbers.front());
+    const QJsonObject probe = ffprobe(w.File);
+    EXPECT_NEAR(startTime(probe, "audio"), startTime(probe, "video"), 0.030);
     EXPECT_EQ(numbers.back(), numbers.front() + int(numbers.size()) - 1);
     EXPECT_EQ(probeStream(ffprobe(w.File), "video").value("codec_name").toString(), "mpeg2video");
     EXPECT_TRUE(decodesCleanly(w.File));

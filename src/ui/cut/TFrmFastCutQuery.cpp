@@ -68,10 +68,9 @@ TFrmFastCutQuery::TFrmFastCutQuery(platform::IMessageBoxes& boxes, platform::IFi
                        "The file format is the same as the original video."),
         34, 88, 314, 32);
     LabelFast->setWordWrap(true);
-    RBtnSmartCut = make<QRadioButton>(p, "RBtnSmartCut",
-        QStringLiteral("Smart cut (exact start, no quality loss after the first keyframe)"), 16, 124, 332, 20);
+    RBtnSmartCut = make<QRadioButton>(p, "RBtnSmartCut", QStringLiteral("Smart cut"), 16, 124, 320, 20);
     LabelSmart = make<QLabel>(p, "LabelSmart",
-        QStringLiteral("Only the pictures up to the first keyframe are encoded again. "
+        QStringLiteral("Exact start, no quality loss after the first keyframe. "
                        "The file format is the same as the original video."),
         34, 144, 314, 32);
     LabelSmart->setWordWrap(true);
