@@ -95,6 +95,12 @@ void SkinnedWindow::ensureShadow()
     shadow_->SetShadowColor(TFormShadow::SkinShadowColor());
 }
 
+void SkinnedWindow::FreeShadow()
+{
+    delete shadow_;
+    shadow_ = nullptr;
+}
+
 void SkinnedWindow::PaintFrame()
 {
     if (!PaintSkin(this, imageBk_, QString::fromLatin1(FaceResource)))

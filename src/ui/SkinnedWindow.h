@@ -83,6 +83,8 @@ protected:
 
     // Repaints the frame for the current size and device pixel ratio.
     void PaintFrame();
+    // A closing window frees its shadow (showing it again makes a new one).
+    void FreeShadow();
 
 private:
     void ensureShadow();

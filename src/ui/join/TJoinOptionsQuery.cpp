@@ -10,12 +10,15 @@ TJoinOptionsQuery::TJoinOptionsQuery(platform::IMessageBoxes& boxes, platform::I
 {
 }
 
-TJoinOptionsQuery::~TJoinOptionsQuery() = default;
+TJoinOptionsQuery::~TJoinOptionsQuery()
+{
+    DestroyDialog();
+}
 
 TFrmFastJoinQuery& TJoinOptionsQuery::Dialog()
 {
     if (!dialog_)
-        dialog_ = std::make_unique<TFrmFastJoinQuery>(boxes_, shell_, browser_, parent_);
+        dialog_ = new TFrmFastJoinQuery(boxes_, shell_, browser_, parent_);
     return *dialog_;
 }
 
@@ -24,9 +27,15 @@ bool TJoinOptionsQuery::ShowJoinOptions(int w, int h, int r, QString& folder, QS
     return Dialog().ShowJoinOptions(w, h, r, folder, name, out);
 }
 
+bool TJoinOptionsQuery::HasDialog() const
+{
+    return !dialog_.isNull();
+}
+
 void TJoinOptionsQuery::DestroyDialog()
 {
-    dialog_.reset();
+    delete dialog_.data();
+    dialog_ = nullptr;
 }
 
 } // namespace join

@@ -5,7 +5,7 @@
 
 #include "join/IJoinOptionsQuery.h"
 
-#include <memory>
+#include <QPointer>
 
 class QWidget;
 
@@ -28,7 +28,7 @@ public:
     bool ShowJoinOptions(int w, int h, int r, QString& folder, QString& name, JoinOutput& out) override;
     // The dialog, creating it when there is none yet.
     TFrmFastJoinQuery& Dialog();
-    bool HasDialog() const { return dialog_ != nullptr; }
+    bool HasDialog() const;
     // Destroys the dialog (the editor's close); the next use creates it anew.
     void DestroyDialog();
 
@@ -37,7 +37,10 @@ private:
     platform::IShell& shell_;
     platform::IFileDialogs& browser_;
     QWidget* parent_;
-    std::unique_ptr<TFrmFastJoinQuery> dialog_;
+    // The dialog is a child of parent_ (it stays on top of the editor), so
+    // the editor's own destruction may delete it first: the pointer clears
+    // itself then and the dialog is never deleted twice.
+    QPointer<TFrmFastJoinQuery> dialog_;
 };
 
 } // namespace join
