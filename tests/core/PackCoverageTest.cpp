@@ -13,6 +13,7 @@
 #include "ui/core/TFrmMyEncode.h"
 #include "ui/cut/TFrmFastCut.h"
 #include "ui/cut/TFrmFastCutQuery.h"
+#include "ui/join/TFrmFastJoin.h"
 #include "ui/join/TFrmFastJoinQuery.h"
 
 #include <QAbstractButton>
@@ -98,8 +99,9 @@ QStringList captionKeysOf(QWidget* window, const QStringList& codeDriven)
         // A glyph such as the folder button's "..." is no text to translate.
         if (std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetter(); }))
             keys << name + ".Caption";
+        // A menu entry's tool tip is its own text unless set: menus show none.
         const QString hint = child->property("toolTip").toString();
-        if (!hint.isEmpty())
+        if (!hint.isEmpty() && !qobject_cast<QAction*>(child))
             keys << name + ".Hint";
     }
     return keys;
@@ -218,5 +220,19 @@ TEST(PackCoverage, CutEditor)
     EXPECT_EQ(editor.objectName(), "FrmFastCut");
     // The title, the summary and the tag and position texts are written by the program.
     expectPacksCoverWindow(&editor, { "LabelTitle", "LabelItems", "LabelVideoLenInfo", "LabelTime", "LabelFromTo",
+                                        "LabelOutPut", "LabelSpeed" });
+}
+
+TEST(PackCoverage, JoinEditor)
+{
+    core::CurrentLanguage().clear();
+    platform::FakeMessageBoxes boxes;
+    platform::FakeShell shell;
+    platform::FakeFileDialogs dialogs;
+    join::TFrmFastJoin editor(boxes, dialogs, shell);
+    EXPECT_EQ(editor.objectName(), "FrmFastJoin");
+    // The title, the summary, the position, the file name and the panel's
+    // counter, output and speed are written by the program.
+    expectPacksCoverWindow(&editor, { "LabelTitle", "LabelItems", "LabelVideoLenInfo", "LabelFileName", "LabelNum",
                                         "LabelOutPut", "LabelSpeed" });
 }
