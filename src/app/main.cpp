@@ -2,6 +2,7 @@
 // files are given (see app/CommandLine.h).
 #include "app/CommandLine.h"
 #include "app/CutEditorRunner.h"
+#include "app/JoinEditorRunner.h"
 #include "app/TFrmCutJoin.h"
 #include "core/LanguagePack.h"
 #include "core/Options.h"
@@ -35,9 +36,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "snipwell: %s\nTry 'snipwell --help'.\n", line.error.toLocal8Bit().constData());
         return 2;
     case app::CommandLine::Action::Join:
-        // The join editor is not in this build yet.
-        std::fprintf(stderr, "snipwell: the join editor is not available in this build\n");
-        return 2;
     case app::CommandLine::Action::Cut:
     case app::CommandLine::Action::Launcher:
         break;
@@ -53,6 +51,7 @@ int main(int argc, char** argv)
     platform::QtFileDialogs dialogs;
     platform::QtShell shell;
     const cut::TFrmFastCut::Services cutServices{boxes, dialogs, shell};
+    const join::TFrmFastJoin::Services joinServices{boxes, dialogs, shell};
     // Started straight into an editor: the language of the run is the one
     // Options.ini names, as the launcher would have set it.
     if (line.action != app::CommandLine::Action::Launcher) {
@@ -66,8 +65,17 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Straight into the joiner with the files, in order; it ends the program too.
+    if (line.action == app::CommandLine::Action::Join) {
+        app::RunJoinEditor(joinServices, line.files, [](const QStringList& failed) {
+            for (const QString& file : failed)
+                std::fprintf(stderr, "snipwell: cannot open %s\n", file.toLocal8Bit().constData());
+        });
+        return 0;
+    }
+
     app::TFrmCutJoin launcher(
-        boxes, [&] { app::RunCutEditor(cutServices); }, {});
+        boxes, [&] { app::RunCutEditor(cutServices); }, [&] { app::RunJoinEditor(joinServices); });
     launcher.show();
     return app.exec();
 }
