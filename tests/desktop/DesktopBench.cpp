@@ -97,10 +97,12 @@ bool Xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    // Keep the application's events flowing while xdotool works.
+    // Keep the application's events flowing while xdotool works. A click may
+    // start a modal window whose own loop sees xdotool finish; waiting on a
+    // process that has already finished would only time out.
     QElapsedTimer t;
     t.start();
-    while (!p.waitForFinished(10)) {
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(10)) {
         QCoreApplication::processEvents();
         if (t.elapsed() > 20000) {
             p.kill();
