@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -702,4 +703,24 @@ TEST_F(JoinEditorTest, RealEngineDrawsThumbnailsAndPlaysByBytes)
     EXPECT_TRUE(w->BtnStop->isEnabled());
     EXPECT_TRUE(boxes.Calls.isEmpty());
     EXPECT_TRUE(w->close());
+}
+
+// Closing while the list grows (Open processes messages between files)
+// waits until no file is being added, drops the rest and then closes.
+TEST_F(JoinEditorTest, ClosingWhileFilesAreAddedWaitsThenDropsTheRest)
+{
+    const QStringList files = {media("a.mp4", 640, 360, 1'000'000), media("b.mp4", 640, 360, 1'000'000),
+        media("c.mp4", 640, 360, 1'000'000)};
+    TFrmFastJoin& w = make();
+    w.show();
+    bool refusedMeanwhile = false;
+    int hiddenAt = -1;
+    QObject::connect(&w, &ui::SkinnedWindow::Hidden, [&] { hiddenAt = w.Items().Count(); });
+    QTimer::singleShot(0, &w, [&] { refusedMeanwhile = !w.close() && w.isVisible(); });
+    EXPECT_TRUE(w.OpenVideoFiles(files).isEmpty());
+    EXPECT_TRUE(refusedMeanwhile);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(hiddenAt, w.Items().Count());
+    EXPECT_LT(w.Items().Count(), 3);
+    EXPECT_EQ(player.log.last(), "Close release");
 }

@@ -433,7 +433,7 @@ QStringList TFrmFastJoin::OpenVideoFiles(const QStringList& files)
     }
     if (!self)
         return failed;
-    failed += pending_;
+    // Closing asked for: the files not reached yet are dropped, not failed.
     pending_.clear();
     adding_ = false;
     if (closeAfterAdding_) {
