@@ -153,7 +153,8 @@ TEST_F(JoinEditorDesktop, ProgramStartsStraightIntoTheJoiner)
         ASSERT_TRUE(snipwell.waitForStarted(10000));
         quint32 id = 0;
         ASSERT_TRUE(WaitFor([&] {
-            const QList<quint32> ids = WindowsNamed("Snipwell");
+            // The title in either shipped language (Options.ini beside the program picks it).
+            const QList<quint32> ids = WindowsNamed("^(Snipwell Joiner|Kliptor - )");
             id = ids.isEmpty() ? 0 : ids.last();
             return id != 0 && Info(id).viewable && Info(id).geometry.size() == QSize(889, 521);
         }, 20000)) << args.join(' ').toStdString();

@@ -208,8 +208,9 @@ TEST_F(JoinEditorTest, ChineseTitleIsTheJoinWindowsOwn)
     setLanguage("Chinese");
     TFrmFastJoin& w = make();
     w.show();
-    EXPECT_EQ(w.LabelTitle()->text(), TFrmFastJoin::ChineseTitle());
-    EXPECT_EQ(w.windowTitle(), TFrmFastJoin::ChineseTitle());
+    // The join window's own title, never the cut window's.
+    EXPECT_EQ(w.LabelTitle()->text(), QString::fromUtf8("Kliptor - 合并"));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Kliptor - 合并"));
     EXPECT_EQ(w.font().family(), QString::fromUtf8("微软雅黑"));
     EXPECT_EQ(w.LabelStep1->text(), QString::fromUtf8("第一步 - 打开视频文件"));
 }

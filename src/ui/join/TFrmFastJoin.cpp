@@ -119,7 +119,8 @@ QString TFrmFastJoin::VideoFilter()
 
 QString TFrmFastJoin::ChineseTitle()
 {
-    return QStringLiteral("Snipwell 视频合并");
+    // The Chinese brand with the mode, as the cut window's "Kliptor - 剪切".
+    return QString::fromUtf8("Kliptor - 合并");
 }
 
 TFrmFastJoin::TFrmFastJoin(platform::IMessageBoxes& boxes, platform::IFileDialogs& dialogs,
