@@ -42,7 +42,7 @@ shoot() { # png title args...
         win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) && [ -n "$win" ] && break
         sleep 0.1
     done
-    [ -n "$win" ] || { echo "no window \"$title\" (log: $(cat "$work/app.log"))" >&2; kill $pid; exit 1; }
+    [ -n "$win" ] || { echo "no window \"$title\" (log: $(cat "$work/app.log"))" >&2; kill $pid 2>/dev/null; exit 1; }
     xdotool mousemove 1279 799     # pointer out of the shot, no hover hints
     sleep 3                        # thumbnails and the first preview frame
     local X Y WIDTH HEIGHT
