@@ -9,7 +9,9 @@
 //   - adding all files through the editor (as Open does): the longest stall;
 //   - a join of all files: the set-up on the user-interface thread, then the
 //     longest stall while the job runs.
-// A stall is the longest gap between two ticks of a 1 ms timer, less the 1 ms.
+// A stall is the longest gap between two ticks of a 1 ms timer, less the 1 ms;
+// the part of it the thread waited for a processor is printed beside it, and
+// the load average at the end, since a busy machine makes the figures.
 #include "core/TimeText.h"
 #include "join/IJoinOptionsQuery.h"
 #include "platform/FileDialogs.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -79,7 +82,9 @@ private:
 };
 
 // Ticks every millisecond on the user-interface thread and keeps the
-// longest gap since the last Reset.
+// longest gap since the last Reset, with how much of it the thread spent
+// runnable but waiting for a processor (Linux schedstat; -1 elsewhere), so a
+// busy machine is told apart from work on the thread.
 class StallWatch {
 public:
     StallWatch()
@@ -94,32 +99,49 @@ public:
     {
         QCoreApplication::processEvents();
         start_ = last_ = clock_.nsecsElapsed();
+        lastWait_ = RunQueueWait();
         longest_ = 0;
+        longestWait_ = -1;
         at_ = 0;
     }
-    // When the longest stall ended, in seconds after the Reset.
-    double AtSeconds() const { return (at_ - start_) / 1e9; }
     double LongestMs() const
     {
         const qint64 sinceLast = clock_.nsecsElapsed() - last_;
         return std::max(longest_, sinceLast) / 1e6 - 1.0;
     }
+    // Of the longest stall: time waiting for a processor, and when it ended.
+    double LongestWaitMs() const { return longestWait_ < 0 ? -1 : longestWait_ / 1e6; }
+    double AtSeconds() const { return (at_ - start_) / 1e9; }
 
 private:
+    // Nanoseconds this thread has spent runnable but not running; -1 when unknown.
+    static qint64 RunQueueWait()
+    {
+        QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        return fields.size() >= 2 ? fields[1].trimmed().toLongLong() : -1;
+    }
     void tick()
     {
         const qint64 now = clock_.nsecsElapsed();
+        const qint64 wait = RunQueueWait();
         if (now - last_ > longest_) {
             longest_ = now - last_;
+            longestWait_ = wait >= 0 && lastWait_ >= 0 ? wait - lastWait_ : -1;
             at_ = now;
         }
         last_ = now;
+        lastWait_ = wait;
     }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 start_ = 0;
     qint64 last_ = 0;
+    qint64 lastWait_ = -1;
     qint64 longest_ = 0;
+    qint64 longestWait_ = -1;
     qint64 at_ = 0;
 };
 
@@ -128,6 +150,12 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QByteArray LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("unknown");
 }
 
 const char* Verdict(double value, double target)
@@ -186,6 +214,7 @@ int main(int argc, char** argv)
     const QStringList failed = editor.OpenVideoFiles(files);
     const double addMs = addClock.nsecsElapsed() / 1e6;
     const double addStall = watch.LongestMs();
+    const double addStallWait = watch.LongestWaitMs();
     if (!failed.isEmpty()) {
         fprintf(stderr, "not added: %s\n", qPrintable(failed.join(' ')));
         return 1;
@@ -211,6 +240,7 @@ int main(int argc, char** argv)
         loop.exec();
     const double runStall = watch.LongestMs();
     const double runStallAt = watch.AtSeconds();
+    const double runStallWait = watch.LongestWaitMs();
     const double runMs = joinClock.nsecsElapsed() / 1e6 - setUpMs;
     if (editor.Job().FailedTasks > 0 || boxes.shown > 0) {
         fprintf(stderr, "the join failed\n");
@@ -222,11 +252,14 @@ int main(int argc, char** argv)
     printf("files: %lld\n", static_cast<long long>(files.size()));
     printf("entry (probe + row + thumbnail): median %.1f ms, max %.1f ms   target median <= 50 ms: %s\n", median,
         worst, Verdict(median, 50));
-    printf("adding all files: %.0f ms in all, longest GUI stall %.1f ms   target <= 100 ms: %s\n", addMs, addStall,
-        Verdict(addStall, 100));
+    printf("adding all files: %.0f ms in all, longest GUI stall %.1f ms (%.0f ms of it waiting for a CPU)   "
+           "target <= 100 ms: %s\n",
+        addMs, addStall, addStallWait, Verdict(addStall, 100));
     printf("join set-up on the GUI thread (joiner opens every file): %.1f ms\n", setUpMs);
-    printf("join running: %.1f s, longest GUI stall %.1f ms (ending %.2f s in)   target <= 50 ms: %s\n",
-        runMs / 1000, runStall, runStallAt, Verdict(runStall, 50));
+    printf("join running: %.1f s, longest GUI stall %.1f ms (%.0f ms of it waiting for a CPU, ending %.2f s in)   "
+           "target <= 50 ms: %s\n",
+        runMs / 1000, runStall, runStallWait, runStallAt, Verdict(runStall, 50));
+    printf("load average at the end: %s\n", LoadAverage().constData());
     editor.Job().EndWork();
     editor.close();
     return 0;
