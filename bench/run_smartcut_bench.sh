@@ -16,7 +16,9 @@ cli="$build/bin/snipwell-cli"
 [ -x "$cli" ] || cmake --build "$build" --target snipwell-cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+ffcmd=(ffmpeg -hide_banner -loglevel error -nostdin -y)
+ff() { "${ffcmd[@]}" "$@"; }
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores" >&2
 
 echo "making media in $work ..." >&2
 # 80 s of 1080p25 H.264 (B-frames, keyframes at 0, 10, 20, ... s) + AAC.
@@ -48,6 +50,8 @@ best() { # name cmd...: runs REPEAT times into a fresh folder, keeps the fastest
 
 # The clip 15 s - 75 s: the cut job's option strings for each way.
 read -r smart_w smart_c < <(best smart "$cli" cut "$work/src.mp4" --out "$work/smart" --clip 15-75 --smart)
+# A smart cut that fell back to a whole re-encode says so on stderr.
+fallback=$(grep -i "re-encoded" "$work/err.txt" || true)
 read -r exact_w exact_c < <(best exact "$cli" cut "$work/src.mp4" --out "$work/exact" --clip 15-75 --recode)
 # The same re-encode on the ffmpeg command line, with the option strings the
 # cut job writes for it: input seek to the keyframe at 10 s, the automatic
@@ -56,7 +60,7 @@ threads=$(nproc)
 ffout=(-c:v libx264 -b:v 3000k -r 25 -ar 44100 -b:a 64k -c:a libmp3lame -ac 2)
 [ "$threads" -gt 1 ] && ffout+=(-threads "$threads")
 ffout+=(-pix_fmt yuv420p -ss 5 -t 60)
-read -r ffx_w ffx_c < <(best ffmpeg ff -ss 10 -i "$work/src.mp4" "${ffout[@]}" "$work/ffmpeg/clip.mp4")
+read -r ffx_w ffx_c < <(best ffmpeg "${ffcmd[@]}" -ss 10 -i "$work/src.mp4" "${ffout[@]}" "$work/ffmpeg/clip.mp4")
 
 smart_file=$(ls "$work/smart"/*.mp4)
 exact_file=$(ls "$work/exact"/*.mp4)
@@ -77,3 +81,4 @@ awk -v s="$smart_w" -v e="$exact_w" -v f="$ffx_w" -v sc="$smart_c" -v ec="$exact
   printf "smart / exact re-encode (ffmpeg): wall %.3f\n", s / f }'
 echo "frames: smart $(frames "$smart_file"), exact $(frames "$exact_file") (60 s at 25/s = 1500)"
 echo "PSNR of the first 5 s against the source: smart cut head ${psnr} dB, exact re-encode ${psnr_exact} dB"
+[ -z "$fallback" ] || echo "NOTE: the smart cut fell back: $fallback"

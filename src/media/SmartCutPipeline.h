@@ -4,10 +4,11 @@
 // source's own codec and picture settings; from that keyframe on the packets
 // are copied, and pictures between the last copied one and the clip's end
 // that depend on frames after the end are encoded too. Audio and subtitles
-// are copied from the packet nearest the start.
+// are copied from the packet nearest the start; sound the container cannot
+// take as copied is split or re-encoded as the copy plan (task.Copy) says.
 //
-// H.264 (libx264) and MPEG-4 Part 2 without B-frames are joined this way. A start on a
-// keyframe is a plain stream copy. Other codecs, and any clip whose joins do
+// H.264 (libx264; B-frames or not) and MPEG-4 Part 2 without B-frames are
+// joined this way. A start on a keyframe is a plain stream copy. Other codecs, and any clip whose joins do
 // not decode cleanly when read back, are written as an exact re-encode of the
 // whole clip in the same container; a note of the task says so.
 #pragma once
