@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -724,4 +725,21 @@ TEST_F(JoinEditorTest, ClosingWhileFilesAreAddedWaitsThenDropsTheRest)
     EXPECT_EQ(hiddenAt, w.Items().Count());
     EXPECT_LT(w.Items().Count(), 3);
     EXPECT_EQ(player.log.last(), "Close release");
+}
+
+TEST_F(JoinEditorTest, SelectingAnEntryScrollsItIntoView)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << media(QString("f%1.mp4").arg(i), 320, 240, 1'000'000);
+    TFrmFastJoin& w = withFiles(files);
+    QScrollBar* bar = w.ScrollBoxList->verticalScrollBar();
+    const int visible = w.ScrollBoxList->viewport()->height();
+    ASSERT_LT(visible, 6 * 86);
+    w.Items().ClickItem(6, Qt::LeftButton, false, false);
+    EXPECT_EQ(bar->value(), 6 * 86 - visible + 86);
+    w.Items().ClickItem(1, Qt::LeftButton, false, false);
+    EXPECT_EQ(bar->value(), 86);
+    w.Items().ClickItem(2, Qt::LeftButton, false, false);
+    EXPECT_EQ(bar->value(), 86);
 }
