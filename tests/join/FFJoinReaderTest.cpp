@@ -547,3 +547,38 @@ TEST(JoinReaderBoundaries, AudioNeverRunsBackwards)
         EXPECT_GT(audio, 10);
     }
 }
+
+// An input that fails on the reading thread (here its sound cannot be
+// converted to the joiner's channel count) leaves its reason in LastError(),
+// which the caller's thread reads while the reading goes on.
+TEST(JoinReaderErrors, InputFailureOnTheWorkerReachesTheCaller)
+{
+    join::TFFJoiner joiner;
+    const QString first = Fixture("join_5s_64x48_5fps.mp4");
+    const QString second = Fixture("join_8s_64x48_5fps.mp4");
+    ASSERT_EQ(joiner.AddFile(first), 0);
+    ASSERT_EQ(joiner.AddFile(second), 1);
+    joiner.SetDesireAudioChannels(100);  // more than the resampler takes
+    join::FFJoinSource src(joiner.Identity());
+    ASSERT_EQ(src.ReadHeader(), 0);
+    std::atomic<bool> done{false};
+    int end = 0;
+    std::thread worker([&] {
+        ReadAll(src, joiner, &end);
+        done = true;
+    });
+    // What the caller's thread sees while the worker reads.
+    QString seen;
+    while (!done) {
+        const QString text = joiner.LastError();
+        if (seen.isEmpty() && !text.isEmpty())
+            seen = text;
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(end, AVERROR_EOF);
+    EXPECT_TRUE(seen.isEmpty() || seen.contains("Could not convert the audio of")) << seen.toStdString();
+    const QString last = joiner.LastError();
+    EXPECT_TRUE(last.contains("Could not convert the audio of " + second)) << last.toStdString();
+    src.Close();
+}
