@@ -42,12 +42,33 @@ bool waitFor(const std::function<bool()>& done, int guardMs = 20000)
     return true;
 }
 
-void spin(int ms)
+// Counts the player's ticks: each one is a look at the frame queue, where a
+// due frame would be shown.
+class TickCounter : public QObject {
+public:
+    explicit TickCounter(TFFPlayer& p) : timer_(p.findChild<QTimer*>()) { timer_->installEventFilter(this); }
+    ~TickCounter() override { timer_->removeEventFilter(this); }
+    int ticks = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Timer)
+            ++ticks;
+        return false;
+    }
+
+private:
+    QTimer* timer_;
+};
+
+// True when nothing can come from the player any more without a call: no tick
+// is due, and the reports its threads posted before they were joined have
+// been delivered.
+bool settled(TFFPlayer& p)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents();
+    return !p.findChild<QTimer*>()->isActive();
 }
 
 // Everything the player reports, in order.
@@ -391,7 +412,10 @@ TEST(TFFPlayerTest, PlayPauseResumeAndEnd)
     EXPECT_TRUE(f.rec.hasState(media::psPause));
     const int64_t held = f.player.Position();
     const int reports = f.rec.count(Recorder::Event::Position);
-    spin(300);
+    // Paused, the player goes on looking at its queue, where frames keep
+    // coming; twenty looks span several frames of 25 fps, none of them shown.
+    TickCounter ticks(f.player);
+    ASSERT_TRUE(waitFor([&] { return ticks.ticks >= 20; }));
     EXPECT_EQ(f.player.Position(), held);
     EXPECT_EQ(f.rec.count(Recorder::Event::Position), reports);
 
@@ -470,7 +494,7 @@ TEST(TFFPlayerTest, UnopenableFileRaisesOnlyOpenFailed)
         PlayerFixture f;
         f.player.Open(file, &f.panel, true);
         ASSERT_TRUE(waitFor([&] { return f.rec.count(Recorder::Event::Failed) > 0; }));
-        spin(200);
+        EXPECT_TRUE(settled(f.player));
         ASSERT_EQ(f.rec.events.size(), 1u);
         EXPECT_EQ(f.rec.events[0].kind, Recorder::Event::Failed);
         EXPECT_TRUE(f.player.LastErrorMessage().contains(file));
@@ -479,7 +503,7 @@ TEST(TFFPlayerTest, UnopenableFileRaisesOnlyOpenFailed)
         f.player.Seek(0, 1000);
         f.player.StepFrame();
         f.player.TogglePause();
-        spin(50);
+        EXPECT_TRUE(settled(f.player));
         EXPECT_EQ(f.rec.events.size(), 1u);
     }
 }
@@ -500,7 +524,7 @@ TEST(TFFPlayerTest, CloseAndReopenManyTimes)
             f.player.Open(file, &f.panel, false);
             f.player.Close(i % 2 == 0);
             f.rec.events.clear();
-            spin(30);
+            EXPECT_TRUE(settled(f.player));
             EXPECT_TRUE(f.rec.events.empty());
             continue;
         }
@@ -510,11 +534,17 @@ TEST(TFFPlayerTest, CloseAndReopenManyTimes)
             ASSERT_TRUE(f.rec.after([&] { f.player.Seek(0, 1000000); }, pts, bytes));
         }
         f.player.TogglePause();
-        spin(40);
+        if (!f.player.Paused()) {
+            // Playing: close once it has shown (or, for sound, reported) more.
+            const int reports = f.rec.count(Recorder::Event::Position);
+            ASSERT_TRUE(waitFor([&] {
+                return f.rec.count(Recorder::Event::Position) > reports || f.rec.hasState(media::psEnd);
+            }));
+        }
         f.player.Close(i % 4 == 0);
         EXPECT_TRUE(f.rec.hasState(media::psStop));
         const size_t n = f.rec.events.size();
-        spin(20);
+        EXPECT_TRUE(settled(f.player));
         EXPECT_EQ(f.rec.events.size(), n) << "an event arrived after Close";
     }
 }
@@ -549,12 +579,14 @@ TEST(TFFPlayerTest, SharedMediaNeverHang)
             f.player.StepFrame();
             waitFor([&] { return f.rec.hasState(media::psStep) || f.rec.hasState(media::psEnd); });
             f.player.SetKeyframeStep(true);
-            f.player.StepFrame();
-            spin(50);
-            f.player.Seek(AVSEEK_FLAG_BACKWARD, target);
+            ASSERT_TRUE(f.rec.after([&] { f.player.StepFrame(); }, pts, bytes));
+            ASSERT_TRUE(f.rec.after([&] { f.player.Seek(AVSEEK_FLAG_BACKWARD, target); }, pts, bytes));
         }
         f.player.TogglePause();
-        spin(150);
+        const int reports = f.rec.count(Recorder::Event::Position);
+        ASSERT_TRUE(waitFor([&] {
+            return f.rec.count(Recorder::Event::Position) > reports || f.rec.hasState(media::psEnd);
+        }));
         f.player.Close(true);
     }
 }
