@@ -10,7 +10,7 @@
 //   - a join of all files: the set-up on the user-interface thread, then the
 //     longest stall while the job runs.
 // A stall is the longest gap between two ticks of a 1 ms timer, less the 1 ms;
-// the part of it the thread waited for a processor is printed beside it, and
+// how much of it the thread ran and waited for a processor is printed beside it, and
 // the load average at the end, since a busy machine makes the figures.
 #include "core/TimeText.h"
 #include "join/IJoinOptionsQuery.h"
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,9 +83,9 @@ private:
 };
 
 // Ticks every millisecond on the user-interface thread and keeps the
-// longest gap since the last Reset, with how much of it the thread spent
-// runnable but waiting for a processor (Linux schedstat; -1 elsewhere), so a
-// busy machine is told apart from work on the thread.
+// longest gap since the last Reset, with how much of it the thread ran and
+// spent runnable but waiting for a processor (Linux schedstat; -1 elsewhere),
+// so a busy machine is told apart from work on the thread.
 class StallWatch {
 public:
     StallWatch()
@@ -99,9 +100,9 @@ public:
     {
         QCoreApplication::processEvents();
         start_ = last_ = clock_.nsecsElapsed();
-        lastWait_ = RunQueueWait();
+        lastSched_ = Sched();
         longest_ = 0;
-        longestWait_ = -1;
+        longestRun_ = longestWait_ = -1;
         at_ = 0;
     }
     double LongestMs() const
@@ -109,38 +110,44 @@ public:
         const qint64 sinceLast = clock_.nsecsElapsed() - last_;
         return std::max(longest_, sinceLast) / 1e6 - 1.0;
     }
-    // Of the longest stall: time waiting for a processor, and when it ended.
+    // Of the longest stall: time on a processor, time waiting for one, and when it ended.
+    double LongestRunMs() const { return longestRun_ < 0 ? -1 : longestRun_ / 1e6; }
     double LongestWaitMs() const { return longestWait_ < 0 ? -1 : longestWait_ / 1e6; }
     double AtSeconds() const { return (at_ - start_) / 1e9; }
 
 private:
-    // Nanoseconds this thread has spent runnable but not running; -1 when unknown.
-    static qint64 RunQueueWait()
+    // Nanoseconds this thread has run, and spent runnable but not running; -1 when unknown.
+    static std::pair<qint64, qint64> Sched()
     {
         QFile f(QStringLiteral("/proc/thread-self/schedstat"));
         if (!f.open(QIODevice::ReadOnly))
-            return -1;
+            return {-1, -1};
         const QList<QByteArray> fields = f.readAll().split(' ');
-        return fields.size() >= 2 ? fields[1].trimmed().toLongLong() : -1;
+        if (fields.size() < 2)
+            return {-1, -1};
+        return {fields[0].trimmed().toLongLong(), fields[1].trimmed().toLongLong()};
     }
     void tick()
     {
         const qint64 now = clock_.nsecsElapsed();
-        const qint64 wait = RunQueueWait();
+        const std::pair<qint64, qint64> sched = Sched();
         if (now - last_ > longest_) {
             longest_ = now - last_;
-            longestWait_ = wait >= 0 && lastWait_ >= 0 ? wait - lastWait_ : -1;
+            const bool known = sched.first >= 0 && lastSched_.first >= 0;
+            longestRun_ = known ? sched.first - lastSched_.first : -1;
+            longestWait_ = known ? sched.second - lastSched_.second : -1;
             at_ = now;
         }
         last_ = now;
-        lastWait_ = wait;
+        lastSched_ = sched;
     }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 start_ = 0;
     qint64 last_ = 0;
-    qint64 lastWait_ = -1;
+    std::pair<qint64, qint64> lastSched_{-1, -1};
     qint64 longest_ = 0;
+    qint64 longestRun_ = -1;
     qint64 longestWait_ = -1;
     qint64 at_ = 0;
 };
@@ -214,6 +221,7 @@ int main(int argc, char** argv)
     const QStringList failed = editor.OpenVideoFiles(files);
     const double addMs = addClock.nsecsElapsed() / 1e6;
     const double addStall = watch.LongestMs();
+    const double addStallRun = watch.LongestRunMs();
     const double addStallWait = watch.LongestWaitMs();
     if (!failed.isEmpty()) {
         fprintf(stderr, "not added: %s\n", qPrintable(failed.join(' ')));
@@ -240,6 +248,7 @@ int main(int argc, char** argv)
         loop.exec();
     const double runStall = watch.LongestMs();
     const double runStallAt = watch.AtSeconds();
+    const double runStallRun = watch.LongestRunMs();
     const double runStallWait = watch.LongestWaitMs();
     const double runMs = joinClock.nsecsElapsed() / 1e6 - setUpMs;
     if (editor.Job().FailedTasks > 0 || boxes.shown > 0) {
@@ -252,13 +261,13 @@ int main(int argc, char** argv)
     printf("files: %lld\n", static_cast<long long>(files.size()));
     printf("entry (probe + row + thumbnail): median %.1f ms, max %.1f ms   target median <= 50 ms: %s\n", median,
         worst, Verdict(median, 50));
-    printf("adding all files: %.0f ms in all, longest GUI stall %.1f ms (%.0f ms of it waiting for a CPU)   "
+    printf("adding all files: %.0f ms in all, longest GUI stall %.1f ms (%.0f ms on a CPU, %.0f ms waiting for one)   "
            "target <= 100 ms: %s\n",
-        addMs, addStall, addStallWait, Verdict(addStall, 100));
+        addMs, addStall, addStallRun, addStallWait, Verdict(addStall, 100));
     printf("join set-up on the GUI thread (joiner opens every file): %.1f ms\n", setUpMs);
-    printf("join running: %.1f s, longest GUI stall %.1f ms (%.0f ms of it waiting for a CPU, ending %.2f s in)   "
-           "target <= 50 ms: %s\n",
-        runMs / 1000, runStall, runStallWait, runStallAt, Verdict(runStall, 50));
+    printf("join running: %.1f s, longest GUI stall %.1f ms (%.0f ms on a CPU, %.0f ms waiting for one, ending %.2f s "
+           "in)   target <= 50 ms: %s\n",
+        runMs / 1000, runStall, runStallRun, runStallWait, runStallAt, Verdict(runStall, 50));
     printf("load average at the end: %s\n", LoadAverage().constData());
     editor.Job().EndWork();
     editor.close();
