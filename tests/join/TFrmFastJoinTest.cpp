@@ -585,11 +585,22 @@ TEST_F(JoinEditorTest, DroppedFilesAreAddedAsTheOpenDialogWould)
     QDragEnterEvent enter(QPoint(100, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&w, &enter);
     EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(120, 220), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&w, &move);
+    EXPECT_TRUE(move.isAccepted());
     QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&w, &drop);
     QCoreApplication::processEvents();
     EXPECT_EQ(order(), QStringList({"b", "a"}));
     EXPECT_TRUE(w.JoinFormatRegistered);
+
+    // A folder alone is nothing to add.
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir.path())});
+    QDragEnterEvent refused(QPoint(100, 200), Qt::CopyAction, &folder, Qt::LeftButton, {});
+    refused.ignore();
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(JoinEditorTest, AJobLocksTheWindowAndClosingWaitsForItsPanel)

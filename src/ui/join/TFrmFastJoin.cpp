@@ -909,6 +909,14 @@ void TFrmFastJoin::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
+void TFrmFastJoin::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (BtnOpen->isEnabled() && !DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void TFrmFastJoin::dropEvent(QDropEvent* event)
 {
     const QStringList files = DroppedFiles(event->mimeData());
