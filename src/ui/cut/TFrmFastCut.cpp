@@ -188,6 +188,11 @@ void TFrmFastCut::FormCreate()
     m_timerDisPic->setInterval(300);
     m_timerDisPic->setSingleShot(false);
     connect(m_timerDisPic, &QTimer::timeout, this, &TFrmFastCut::CaptureThumbnail);
+    // A seek whose frame never comes (a failed one) holds the next for this long at most.
+    m_seekGuard = new QTimer(this);
+    m_seekGuard->setSingleShot(true);
+    m_seekGuard->setInterval(1000);
+    connect(m_seekGuard, &QTimer::timeout, this, &TFrmFastCut::SeekSettled);
 
     WireModel();
     WirePlayer();
@@ -472,6 +477,10 @@ QString TFrmFastCut::FormatPosition(std::int64_t value) const
 
 void TFrmFastCut::ResetEditor()
 {
+    m_hasDeferredSeek = false;
+    m_seekInFlight = false;
+    if (m_seekGuard)
+        m_seekGuard->stop();
     m_lastBytes = -1;
     m_reachedEnd = false;
     m_list->ResetSource();
@@ -564,9 +573,37 @@ void TFrmFastCut::ExactSeek(std::int64_t value)
     for (int i = 0; i < 3; ++i) {
         if (CurrentValue() != entry)
             break;
-        m_player->Seek(flags, value);
+        PlayerSeek(flags, value);
     }
     m_player->SetMute(saved);
+}
+
+void TFrmFastCut::PlayerSeek(int flags, std::int64_t value, bool coalesce)
+{
+    if (coalesce && m_seekInFlight) {
+        m_hasDeferredSeek = true;
+        m_deferredFlags = flags;
+        m_deferredValue = value;
+        return;
+    }
+    // A seek asked directly overrides one that waits.
+    m_hasDeferredSeek = false;
+    m_seekInFlight = true;
+    m_seekGuard->start();
+    m_player->Seek(flags, value);
+}
+
+void TFrmFastCut::SeekSettled()
+{
+    m_seekGuard->stop();
+    m_seekInFlight = false;
+    if (!m_hasDeferredSeek)
+        return;
+    m_hasDeferredSeek = false;
+    const bool disabled = m_player->DisableAudio();
+    m_player->SetDisableAudio(true);
+    PlayerSeek(m_deferredFlags, m_deferredValue);
+    m_player->SetDisableAudio(disabled);
 }
 
 void TFrmFastCut::ScheduleThumbnail(int delayMs)
@@ -634,6 +671,8 @@ void TFrmFastCut::FFPlayerOpenFailed()
 
 void TFrmFastCut::FFPlayerPosition2(std::int64_t APTS, std::int64_t ABytes)
 {
+    if (m_seekInFlight)
+        SeekSettled();
     const std::int64_t length = m_list->SourceLength();
     if ((APTS < 0 && ABytes < 0) || length <= 0)
         return;
@@ -667,7 +706,7 @@ void TFrmFastCut::FFPlayerState(media::TPlayState APlayState)
 void TFrmFastCut::BtnPlayClick()
 {
     if (m_reachedEnd && m_player->Paused())
-        m_player->Seek(media::sfExact, 0);
+        PlayerSeek(media::sfExact, 0);
     m_player->SetKeyframeStep(false);
     m_player->TogglePause();
     ShowPlayButton(m_player->Paused());
@@ -707,9 +746,9 @@ void TFrmFastCut::BtnPreKeyClick()
             current = std::max<std::int64_t>(0, m_lastBytes);
             const std::int64_t pts = m_player->Position();
             const std::int64_t back = pts > 0 ? static_cast<std::int64_t>(double(current) * KeyStepBack / pts) : 0;
-            m_player->Seek(media::sfByte | media::sfKeyframe, std::max<std::int64_t>(0, current - back));
+            PlayerSeek(media::sfByte | media::sfKeyframe, std::max<std::int64_t>(0, current - back));
         } else {
-            m_player->Seek(media::sfKeyframe, current - KeyStepBack);
+            PlayerSeek(media::sfKeyframe, current - KeyStepBack);
         }
         if (length > 0)
             TrackBarPos->SetPosition(static_cast<int>(static_cast<std::int64_t>(TrackBarPos->Max()) * current / length));
@@ -740,7 +779,7 @@ void TFrmFastCut::TrackBarPosChange(int position)
         return;
     PausePreview();
     m_player->SetDisableAudio(true);
-    m_player->Seek(m_list->ByteMode() ? media::sfByte : media::sfExact, m_list->ValueFromBarPosition(position));
+    PlayerSeek(m_list->ByteMode() ? media::sfByte : media::sfExact, m_list->ValueFromBarPosition(position), true);
     m_player->SetDisableAudio(false);
 }
 

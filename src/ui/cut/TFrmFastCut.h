@@ -221,6 +221,13 @@ private:
     void ResizeList();
 
     void MarkerMove(int which, QPoint panelPoint);
+    // Every seek of the preview goes through here. With coalesce, a seek
+    // asked while another has not shown its frame yet waits for that frame
+    // and is then issued, only the newest one: a drag that seeks on every
+    // mouse move would otherwise restart decoding before any frame is shown.
+    void PlayerSeek(int flags, std::int64_t value, bool coalesce = false);
+    // The frame of the seek in flight was shown (or it took too long).
+    void SeekSettled();
     QLabel* Marker(int which) const { return which == 0 ? ImageStart : ImageEnd; }
     QString FormatPosition(std::int64_t value) const;
 
@@ -233,6 +240,11 @@ private:
     CutSegmentList* m_list = nullptr;
     CutJob* m_job = nullptr;
     QTimer* m_timerDisPic = nullptr;
+    QTimer* m_seekGuard = nullptr;
+    bool m_seekInFlight = false;
+    bool m_hasDeferredSeek = false;
+    int m_deferredFlags = 0;
+    std::int64_t m_deferredValue = 0;
     int m_thumbIndex = -1;
 
     QVector<Row> m_rows;
