@@ -614,3 +614,28 @@ TEST_F(CutEditorTest, ADroppedFileOpensAsTheOpenButtonWould)
     spin(200);
     EXPECT_NEAR(double(w.List().SourceLength()), 10e6, 1e5);
 }
+
+TEST_F(CutEditorTest, ABurstOfBarMovesEndsOnTheFrameOfTheLastMove)
+{
+    TFrmFastCut& w = make();
+    countReports();
+    open("cut_h264_aac_320x240_25fps_10s_gop25.mp4");
+    cut::CutSegmentList& list = w.List();
+    const auto frameAtOrBefore = [](std::int64_t v) { return v / 40'000 * 40'000; };
+    struct Case {
+        bool locateAfter; // a direct seek right after the burst wins over the moves still waiting
+    };
+    for (const Case c : { Case { false }, Case { true } }) {
+        SCOPED_TRACE(c.locateAfter);
+        // Moves faster than frames can be shown: no event is processed between them.
+        for (int p = 20; p <= 300; p += 10)
+            w.TrackBarPos->SetPosition(p + (c.locateAfter ? 100 : 0));
+        const std::int64_t last = list.ValueFromBarPosition(w.TrackBarPos->Position());
+        if (c.locateAfter)
+            w.LocateTo(2'500'000);
+        settle();
+        EXPECT_EQ(w.FFPlayer().Position(), c.locateAfter ? 2'480'000 : frameAtOrBefore(last));
+        w.TrackBarPos->SetPosition(0);
+        settle();
+    }
+}
