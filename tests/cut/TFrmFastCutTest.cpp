@@ -591,11 +591,19 @@ TEST_F(CutEditorTest, ADroppedFileOpensAsTheOpenButtonWould)
         QMimeData mime;
         mime.setUrls({ QUrl::fromLocalFile(file) });
         QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
         QCoreApplication::sendEvent(&w, &enter);
-        QDropEvent dropped(QPointF(400, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(QPoint(410, 210), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &move);
+        EXPECT_EQ(move.isAccepted(), enter.isAccepted());
+        QDropEvent dropped(QPointF(410, 210), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &dropped);
         return enter.isAccepted();
     };
+    // A folder is no video.
+    EXPECT_FALSE(drop(dir.path()));
+    spin(100);
+    EXPECT_EQ(w.List().Count(), 0);
     EXPECT_TRUE(drop(testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4")));
     ASSERT_TRUE(waitFor([&] { return w.List().Count() == 1 && positions > 0; }));
     EXPECT_EQ(w.FFPlayer().FileName(), testsupport::fixture("h264_aac_640x480_25fps_4s_gop25.mp4"));

@@ -1013,20 +1013,38 @@ bool TFrmFastCut::eventFilter(QObject* watched, QEvent* event)
     return ui::SkinnedWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// The first dropped item when it is a local file (a folder is no video).
+QString DroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile())
+        return {};
+    const QString file = mime->urls().first().toLocalFile();
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+} // namespace
+
 void TFrmFastCut::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    if (BtnOpen->isEnabled() && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+    if (BtnOpen->isEnabled() && !DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
+}
+
+void TFrmFastCut::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Asked again on every move over the window: a job may have started meanwhile.
+    if (BtnOpen->isEnabled() && !DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFrmFastCut::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!BtnOpen->isEnabled() || urls.isEmpty() || !urls.first().isLocalFile())
-        return;
-    const QString file = urls.first().toLocalFile();
-    if (!QFileInfo(file).isFile())
+    const QString file = DroppedFile(event->mimeData());
+    if (!BtnOpen->isEnabled() || file.isEmpty())
         return;
     event->acceptProposedAction();
     // Opened after the drop has finished, so the source's drag ends first.
