@@ -345,18 +345,6 @@ int main(int argc, char** argv)
     }
     printf("%-58s %7.1f ms  target <= 100 ms: %s\n", "pressing Cut (10 keyframe lookups, 10 tasks set up)", pressMs,
         Verdict(pressMs, 100));
-    {
-        // The lookups alone, as the job makes them, with a probe decoder of its own.
-        QElapsedTimer t;
-        t.start();
-        media::TFFDecoder probe;
-        probe.OpenFile(file);
-        for (const cut::TMyCutItem& clip : list.Items())
-            if (!(probe.Seek(0, clip.StartTime) && probe.DecodeNext() && probe.FrameTime() <= clip.StartTime))
-                fprintf(stderr, "lookup at %lld needs another attempt\n", (long long)clip.StartTime);
-        probe.CloseFile();
-        printf("  (of which the 10 keyframe lookups take about %.1f ms)\n", t.nsecsElapsed() / 1e6);
-    }
     const double setupStall = watch.LongestMs();
     watch.Reset();
     QElapsedTimer job;
@@ -369,6 +357,19 @@ int main(int argc, char** argv)
     PrintStall("longest stall while the 10 clips are re-encoded", watch, 50);
     printf("  (the press itself held the thread %.1f ms; the job ran %.1f s, %d failed)\n", setupStall, jobSeconds,
         editor.Job().FailedTasks);
+    {
+        // The lookups alone, as the job makes them (a backward seek, one frame),
+        // with a probe decoder of its own.
+        QElapsedTimer t;
+        t.start();
+        media::TFFDecoder probe;
+        probe.OpenFile(file);
+        for (const cut::TMyCutItem& clip : list.Items())
+            if (!(probe.Seek(1, clip.StartTime) && probe.DecodeNext() && probe.FrameTime() <= clip.StartTime))
+                fprintf(stderr, "lookup at %lld needs another attempt\n", (long long)clip.StartTime);
+        probe.CloseFile();
+        printf("  (the 10 keyframe lookups of the press alone take about %.1f ms)\n", t.nsecsElapsed() / 1e6);
+    }
     editor.PanelProcess->BtnTaskCancel()->click(); // Ok
     printf("load average at the end: %s\n", LoadAverage().constData());
     editor.close();

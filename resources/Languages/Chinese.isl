@@ -41,6 +41,8 @@ MS_WizardInfo2=剪切视频中的片段
 MS_WizardInfo3=将多个视频合并为一个
 MS_NoDuration=该视频没有提供时长信息，无法从中剪切片段。
 MS_EmptyClip=片段 1% 的开始与结束位置相同，没有可剪切的内容。请移动它的结束标记或删除该片段。
+MS_FastCutStart=快速剪切从 1% 开始，即开始标记之前的关键帧
+MS_FastCutStartAtTag=快速剪切从开始标记 1% 开始，该位置正是关键帧
 
 [FrmCutJoin]
 Caption=Kliptor(Qorvath版)

@@ -41,6 +41,8 @@ MS_WizardInfo2=Cut certain parts of video
 MS_WizardInfo3=Join multiple video files
 MS_NoDuration=This video does not report its duration, so clips cannot be cut from it.
 MS_EmptyClip=Clip 1% starts where it ends, so there is nothing to cut. Move its end tag or remove the clip.
+MS_FastCutStart=Fast cut starts at 1%, the keyframe before the start tag
+MS_FastCutStartAtTag=Fast cut starts at the start tag, 1%, which is a keyframe
 
 [FrmCutJoin]
 Caption=Snipwell Cutter Joiner

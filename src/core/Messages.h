@@ -43,7 +43,9 @@ namespace core {
     X(MS_WizardInfo2, "Cut certain parts of video")                                            \
     X(MS_WizardInfo3, "Join multiple video files")                                             \
     X(MS_NoDuration, "This video does not report its duration, so clips cannot be cut from it.") \
-    X(MS_EmptyClip, "Clip 1% starts where it ends, so there is nothing to cut. Move its end tag or remove the clip.")
+    X(MS_EmptyClip, "Clip 1% starts where it ends, so there is nothing to cut. Move its end tag or remove the clip.") \
+    X(MS_FastCutStart, "Fast cut starts at 1%, the keyframe before the start tag")                \
+    X(MS_FastCutStartAtTag, "Fast cut starts at the start tag, 1%, which is a keyframe")
 
 struct MessageTexts {
 #define SNIPWELL_MESSAGE_FIELD(key, english) QString key = QStringLiteral(english);

@@ -77,6 +77,15 @@ QString NextOutputFileName(const QString& folder, const QString& baseName, const
     }
 }
 
+std::int64_t KeyframeAtOrBefore(job::IKeyframeProbe& probe, std::int64_t start)
+{
+    for (int flags : { 0, job::SeekBackward, job::SeekAny }) {
+        if (probe.Seek(flags, start) && probe.DecodeNext() && probe.FrameTime() <= start)
+            return probe.FrameTime();
+    }
+    return -1;
+}
+
 CutJob::CutJob(CutSegmentList& list, job::IJobEncoder& encoder, ICutOptionsDialog& dialog, ui::IProgressPanel& panel,
     platform::IMessageBoxes& boxes, platform::IShell& shell, const platform::ISystemInfo& system,
     QObject* parent)
@@ -164,16 +173,8 @@ void CutJob::FindKeyframes()
     probe.OpenFile(m_source->FileName());
     for (int i = 0; i < m_list.Count(); ++i) {
         const std::int64_t start = m_list.Items()[i].StartTime;
-        std::int64_t key = 0;
-        if (!m_list.ByteMode()) {
-            for (int flags : { 0, job::SeekBackward, job::SeekAny }) {
-                if (probe.Seek(flags, start) && probe.DecodeNext() && probe.FrameTime() <= start) {
-                    key = probe.FrameTime();
-                    break;
-                }
-            }
-        }
-        m_list.SetKeyStartTime(i, key);
+        const std::int64_t key = m_list.ByteMode() ? -1 : KeyframeAtOrBefore(probe, start);
+        m_list.SetKeyStartTime(i, std::max<std::int64_t>(0, key));
     }
     probe.CloseFile();
 }

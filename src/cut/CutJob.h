@@ -46,6 +46,12 @@ QString ClipOutputOptions(const TMyCutItem& clip, const CutOutputSettings& setti
 QString NextOutputFileName(const QString& folder, const QString& baseName, const QString& addition,
     const QString& extension);
 
+// The keyframe at or before start as the job's lookup finds it: seeks with
+// the flags 0, then backward, then to any frame, each followed by one decoded
+// frame that must not lie after start. -1 when no attempt succeeds. The probe
+// must have the source open.
+std::int64_t KeyframeAtOrBefore(job::IKeyframeProbe& probe, std::int64_t start);
+
 class CutJob : public job::JobController {
     Q_OBJECT
 public:

@@ -647,3 +647,43 @@ TEST_F(CutEditorTest, ABurstOfBarMovesEndsOnTheFrameOfTheLastMove)
         settle();
     }
 }
+
+TEST_F(CutEditorTest, EachRowTellsWhereAFastCutOfItStarts)
+{
+    struct Case {
+        QString language;
+        std::int64_t start;
+        std::int64_t keyframe; // a keyframe every second
+    };
+    const Case cases[] = {
+        { "English", 2'200'000, 2'000'000 },
+        { "English", 3'000'000, 3'000'000 },
+        { "English", 999'999, 0 },
+        { "Chinese", 5'480'000, 5'000'000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        setLanguage(c.language);
+        const auto& ms = core::Messages();
+        const QString hint = core::ReplaceText(c.keyframe == c.start ? ms.MS_FastCutStartAtTag : ms.MS_FastCutStart,
+            "1%", core::FormatMediaTime(c.keyframe));
+        TFrmFastCut& w = make();
+        countReports();
+        open("cut_h264_aac_320x240_25fps_10s_gop25.mp4");
+        ASSERT_TRUE(waitFor([&] { return !w.RowHint(0).isEmpty(); }));
+        EXPECT_EQ(w.RowHint(0), core::ReplaceText(ms.MS_FastCutStartAtTag, "1%", core::FormatMediaTime(0)));
+        w.List().SetTag(TagKind::Start, c.start, true);
+        ASSERT_TRUE(waitFor([&] { return w.RowPanel(0)->toolTip() == hint; })) << w.RowPanel(0)->toolTip().toStdString();
+        // A second clip at the same start shares the lookup; its own row says the same.
+        w.BtnAddItem->click();
+        w.List().SetTag(TagKind::Start, c.start, true);
+        EXPECT_EQ(w.RowHint(1), hint);
+        EXPECT_EQ(w.RowPanel(1)->toolTip(), hint);
+        editor.reset();
+        positions = 0;
+    }
+    // The texts of both packs.
+    EXPECT_EQ(core::Messages().MS_FastCutStart, QString::fromUtf8("快速剪切从 1% 开始，即开始标记之前的关键帧"));
+    setLanguage("English");
+    EXPECT_EQ(core::Messages().MS_FastCutStart, "Fast cut starts at 1%, the keyframe before the start tag");
+}

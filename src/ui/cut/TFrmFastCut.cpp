@@ -6,6 +6,7 @@
 #include "core/Options.h"
 #include "core/TimeText.h"
 #include "job/EncoderAdapter.h"
+#include "media/TFFDecoder.h"
 #include "media/TFFEncoder.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
@@ -18,6 +19,8 @@
 #include "ui/cut/TFrmFastCutQuery.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -133,6 +136,8 @@ TFrmFastCut::~TFrmFastCut()
         if (job::IJobEncoder* encoder = m_services.encoder ? m_services.encoder : m_encoderAdapter.get())
             encoder->Stop(true);
     }
+    // A hint lookup in flight holds its own probe; it only needs to end.
+    m_hintFuture.waitForFinished();
     delete m_job;
     m_job = nullptr;
     delete m_player;
@@ -477,6 +482,7 @@ QString TFrmFastCut::FormatPosition(std::int64_t value) const
 
 void TFrmFastCut::ResetEditor()
 {
+    ResetHints();
     m_hasDeferredSeek = false;
     m_seekInFlight = false;
     if (m_seekGuard)
@@ -576,6 +582,102 @@ void TFrmFastCut::ExactSeek(std::int64_t value)
         PlayerSeek(flags, value);
     }
     m_player->SetMute(saved);
+}
+
+// The probe decoder of the hint lookups, as the job's probe answers: a seek
+// with the flags 0 lands on the keyframe at or before the position. Used by
+// one lookup at a time, on a pool thread.
+struct TFrmFastCut::HintProbe : job::IKeyframeProbe {
+    media::TFFDecoder decoder;
+    QString file;
+    bool open = false;
+    bool OpenFile(const QString& fileName) override
+    {
+        if (open && file == fileName)
+            return true;
+        decoder.CloseFile();
+        file = fileName;
+        open = decoder.OpenFile(fileName);
+        return open;
+    }
+    bool Seek(int flags, std::int64_t position) override
+    {
+        return open && decoder.Seek(flags == 0 ? job::SeekBackward : flags, position);
+    }
+    bool DecodeNext() override { return open && decoder.DecodeNext(); }
+    std::int64_t FrameTime() const override { return decoder.FrameTime(); }
+    void CloseFile() override {}
+};
+
+void TFrmFastCut::ResetHints()
+{
+    ++m_hintSession;
+    m_keyOf.clear();
+    m_hintQueue.clear();
+    // A lookup still running keeps its own probe; the next source gets a new one.
+    m_hintProbe.reset();
+}
+
+void TFrmFastCut::RequestFastCutHint(int index)
+{
+    if (index < 0 || index >= m_list->Count() || m_list->ByteMode() || m_list->SourceLength() <= 0)
+        return;
+    const std::int64_t start = m_list->Items()[index].StartTime;
+    if (!m_keyOf.contains(start) && !m_hintQueue.contains(start) && !(m_hintBusy && m_hintRunning == start)) {
+        // Only the newest start of a moving tag is worth looking up.
+        m_hintQueue.append(start);
+        while (m_hintQueue.size() > CutSegmentList::MaxCutItems)
+            m_hintQueue.removeFirst();
+        NextHintLookup();
+    }
+    ApplyHints();
+}
+
+void TFrmFastCut::NextHintLookup()
+{
+    if (m_hintBusy || m_hintQueue.isEmpty())
+        return;
+    if (!m_hintProbe)
+        m_hintProbe = std::make_shared<HintProbe>();
+    const std::int64_t start = m_hintQueue.takeLast();
+    const QString file = m_player->FileName();
+    std::shared_ptr<HintProbe> probe = m_hintProbe;
+    const int session = m_hintSession;
+    m_hintBusy = true;
+    m_hintRunning = start;
+    m_hintFuture = QtConcurrent::run([probe, file, start] {
+        return probe->OpenFile(file) ? KeyframeAtOrBefore(*probe, start) : -1;
+    });
+    auto* watcher = new QFutureWatcher<std::int64_t>(this);
+    connect(watcher, &QFutureWatcher<std::int64_t>::finished, this, [this, watcher, session, start] {
+        watcher->deleteLater();
+        m_hintBusy = false;
+        if (session == m_hintSession) {
+            m_keyOf.insert(start, watcher->result());
+            ApplyHints();
+        }
+        NextHintLookup();
+    });
+    watcher->setFuture(m_hintFuture);
+}
+
+QString TFrmFastCut::RowHint(int index) const
+{
+    if (index < 0 || index >= m_list->Count())
+        return {};
+    const std::int64_t start = m_list->Items()[index].StartTime;
+    const std::int64_t key = m_keyOf.value(start, -1);
+    if (key < 0)
+        return {};
+    const QString& text = key == start ? core::Messages().MS_FastCutStartAtTag : core::Messages().MS_FastCutStart;
+    return core::ReplaceText(text, QStringLiteral("1%"), core::FormatMediaTime(key));
+}
+
+void TFrmFastCut::ApplyHints()
+{
+    // The row panel's hint shows over all its controls, which have none.
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i].panel->setToolTip(RowHint(i));
 }
 
 void TFrmFastCut::PlayerSeek(int flags, std::int64_t value, bool coalesce)
@@ -936,6 +1038,7 @@ void TFrmFastCut::RefreshRow(int index)
     const int left = std::clamp(item.RangeLeft, 0, full);
     const int right = item.RangeRight < 0 ? full : std::clamp(item.RangeRight, left, full);
     row.bar->setGeometry(left, 2, std::max(1, right - left), 3);
+    RequestFastCutHint(index);
 }
 
 void TFrmFastCut::ColourRow(int index, bool selected)

@@ -21,6 +21,8 @@
 #include "media/TFFPlayer.h"
 #include "ui/SkinnedWindow.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -130,6 +132,9 @@ public:
     // The thumbnail of a clip row as shown.
     QImage RowThumbnail(int index) const;
     QWidget* RowPanel(int index) const;
+    // The hint of a clip row: where a fast cut of it really starts; empty
+    // until its keyframe has been looked up.
+    QString RowHint(int index) const;
     // The open dialog's starting folder (Options.ini "OpenPath").
     QString OpenPath() const { return m_openPath; }
 
@@ -222,6 +227,12 @@ private:
     void ResizeList();
 
     void MarkerMove(int which, QPoint panelPoint);
+    // Fast cut hints: the keyframe at or before each clip's start, looked up
+    // one start at a time off the user-interface thread, kept per start.
+    void RequestFastCutHint(int index);
+    void NextHintLookup();
+    void ApplyHints();
+    void ResetHints();
     // Every seek of the preview goes through here. With coalesce, a seek
     // asked while another has not shown its frame yet waits for that frame
     // and is then issued, only the newest one: a drag that seeks on every
@@ -242,6 +253,14 @@ private:
     CutJob* m_job = nullptr;
     QTimer* m_timerDisPic = nullptr;
     QTimer* m_seekGuard = nullptr;
+    struct HintProbe;
+    std::shared_ptr<HintProbe> m_hintProbe;
+    QHash<std::int64_t, std::int64_t> m_keyOf;
+    QList<std::int64_t> m_hintQueue;
+    QFuture<std::int64_t> m_hintFuture;
+    bool m_hintBusy = false;
+    std::int64_t m_hintRunning = -1;
+    int m_hintSession = 0;
     bool m_seekInFlight = false;
     bool m_hasDeferredSeek = false;
     int m_deferredFlags = 0;
