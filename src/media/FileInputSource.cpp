@@ -1,6 +1,7 @@
 #include "media/FileInputSource.h"
 
 #include "media/MediaDuration.h"
+#include "media/OpenInput.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -18,29 +19,11 @@ FileInputSource::~FileInputSource() { Close(); }
 int FileInputSource::ReadHeader()
 {
     errorText_.clear();
-    const AVInputFormat* format = nullptr;
-    if (!forcedFormat_.empty()) {
-        format = av_find_input_format(forcedFormat_.c_str());
-        if (!format) {
-            errorText_ = "unknown input format \"" + forcedFormat_ + "\"";
-            return AVERROR_DEMUXER_NOT_FOUND;
-        }
-    }
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return AVERROR(ENOMEM);
-    raw->interrupt_callback = interrupt_;
-    const QByteArray path = fileName_.toUtf8();
-    int ret = avformat_open_input(&raw, path.constData(), format, nullptr);
-    if (ret < 0)  // avformat_open_input frees the context on failure
+    int ret = 0;
+    context_ = OpenInput(fileName_, QString::fromStdString(forcedFormat_), &errorText_, interrupt_, &ret);
+    if (!context_)
         return ret;
-    context_.reset(raw);
-    ret = avformat_find_stream_info(raw, nullptr);
-    if (ret < 0) {
-        errorText_ = "cannot read stream information";
-        context_.reset();
-        return ret;
-    }
+    const AVFormatContext* raw = context_.get();
 
     header_ = InputHeader{};
     header_.FormatName = raw->iformat->name;

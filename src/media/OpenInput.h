@@ -12,9 +12,10 @@
 namespace media {
 
 // The opened file, or null with the reason in *error ("unknown input format
-// \"x\"", "cannot open it: ...", "cannot read its stream information: ...");
-// the caller adds which file. formatName empty: found from the file.
+// \"x\"", "cannot open it: ...", "cannot read its stream information: ...")
+// and FFmpeg's error code in *code when given; the caller adds which file.
+// formatName empty: found from the file.
 InputFormatPtr OpenInput(const QString& fileName, const QString& formatName, std::string* error,
-                         AVIOInterruptCB interrupt = {nullptr, nullptr});
+                         AVIOInterruptCB interrupt = {nullptr, nullptr}, int* code = nullptr);
 
 } // namespace media

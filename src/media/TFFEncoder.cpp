@@ -95,7 +95,7 @@ int TFFEncoder::AddTask(const QString& fileName, const TInputOptions& options)
     if (ret < 0) {
         const std::string why = task->Source->ErrorText().empty() ? errorText(ret) : task->Source->ErrorText();
         task->Source->Close();
-        return fail(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, QString::fromStdString(why)));
+        return fail(QStringLiteral("Opening \"%1\": %2").arg(fileName, QString::fromStdString(why)));
     }
     bool media = false;
     for (const InputStream& s : task->Source->Header().Streams)

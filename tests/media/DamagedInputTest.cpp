@@ -36,7 +36,7 @@ namespace {
 // under a sanitizer on a loaded machine.
 constexpr int kBoundMs = 20000;
 
-const QString kCopy = kCopy;
+const QString kCopy = QStringLiteral(" -c copy");
 const QString kReencode = QStringLiteral(" -c:v mpeg4 -b:v 200k -c:a mp2 -b:a 64k");
 
 struct Damage {

@@ -262,7 +262,18 @@ TEST(EncoderFailures, UnreadableInputsFailAddTaskWithAClearText)
     in.Options = " -ss ten";
     EXPECT_LT(encoder.AddTask(fixture(kLong), in), 0);
     EXPECT_TRUE(encoder.LastErrorMessage().contains("ten"));
+    in.Options = " -f nosuchformat";
+    EXPECT_LT(encoder.AddTask(fixture(kLong), in), 0);
+    EXPECT_TRUE(encoder.LastErrorMessage().contains("unknown input format \"nosuchformat\""))
+        << encoder.LastErrorMessage().toStdString();
+    // A demuxer forced by name that does not fit the file.
+    in.Options = " -f wav";
+    EXPECT_LT(encoder.AddTask(fixture(kLong), in), 0);
+    EXPECT_TRUE(encoder.LastErrorMessage().contains(kLong)) << encoder.LastErrorMessage().toStdString();
     EXPECT_EQ(encoder.TaskCount(), 0);
+    // The same demuxer forced by one of its names opens it.
+    in.Options = " -f mp4";
+    EXPECT_EQ(encoder.AddTask(fixture(kLong), in), 0) << encoder.LastErrorMessage().toStdString();
 }
 
 TEST(EncoderFailures, SetOutputNeverOverwritesAndNeedsAWritableFolder)
