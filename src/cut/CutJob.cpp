@@ -169,14 +169,24 @@ void CutJob::StartCut()
 void CutJob::FindKeyframes()
 {
     job::IKeyframeProbe& probe = Encoder().Decoder();
-    // A failed open makes every lookup below fail, which falls back to the clip's start.
-    probe.OpenFile(m_source->FileName());
+    bool opened = false;
     for (int i = 0; i < m_list.Count(); ++i) {
         const std::int64_t start = m_list.Items()[i].StartTime;
-        const std::int64_t key = m_list.ByteMode() ? -1 : KeyframeAtOrBefore(probe, start);
+        std::int64_t key = -1;
+        if (!m_list.ByteMode()) {
+            key = KnownKeyframe ? KnownKeyframe(start) : UnknownKeyframe;
+            if (key == UnknownKeyframe) {
+                // A failed open makes every lookup fail, which falls back to the clip's start.
+                if (!opened)
+                    probe.OpenFile(m_source->FileName());
+                opened = true;
+                key = KeyframeAtOrBefore(probe, start);
+            }
+        }
         m_list.SetKeyStartTime(i, std::max<std::int64_t>(0, key));
     }
-    probe.CloseFile();
+    if (opened)
+        probe.CloseFile();
 }
 
 QString CutJob::AddClipTask(const TMyCutItem& clip, QString& error)

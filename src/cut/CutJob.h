@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace media {
 class ISourceInfo;
 }
@@ -65,6 +67,12 @@ public:
 
     // Job state of the editor (OutputFolder, FailedTasks and Busy are the controller's).
     QString FileNameAddition = QStringLiteral("_clip");
+    // Keyframes already found for clip starts of this source (the editor's
+    // row hints, found with KeyframeAtOrBefore): the keyframe at or before a
+    // start, -1 when none was found, or UnknownKeyframe. A known start needs
+    // no lookup when the job starts.
+    static constexpr std::int64_t UnknownKeyframe = -2;
+    std::function<std::int64_t(std::int64_t start)> KnownKeyframe;
     QString FirstOutputFile;
 
     void StartCut();

@@ -130,6 +130,32 @@ TEST_F(JobFixture, ReencodedClipStartsAtItsKeyframe)
     EXPECT_EQ(QFileInfo(encoder.tasks[0].output).fileName(), "movie_clip001.mp4");
 }
 
+TEST_F(JobFixture, KeyframesTheEditorKnowsNeedNoLookup)
+{
+    OpenWithClips({ { 20.48, 30 }, { 40.5, 45 } });
+    dialog.answer = Mp4Defaults(folder);
+    encoder.probe.frameAt = [](int, std::int64_t) { return 40 * Sec; };
+    job.KnownKeyframe = [](std::int64_t start) {
+        return start == 20'480'000 ? 20 * Sec : cut::CutJob::UnknownKeyframe;
+    };
+    job.StartCut();
+    ASSERT_EQ(encoder.tasks.size(), 2);
+    // Only the second clip's start was looked up.
+    ASSERT_EQ(encoder.probe.seeks.size(), 1);
+    EXPECT_EQ(encoder.probe.seeks[0].second, 40'500'000);
+    EXPECT_EQ(list.Items()[0].KeyStartTime, 20 * Sec);
+    EXPECT_EQ(list.Items()[1].KeyStartTime, 40 * Sec);
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 20");
+    // Every start known: the probe is not even opened.
+    encoder.probe = {};
+    encoder.ClearTasks();
+    job.EndWork();
+    job.KnownKeyframe = [](std::int64_t) { return std::int64_t(-1); }; // looked up, none found
+    job.StartCut();
+    EXPECT_FALSE(encoder.probe.opened);
+    EXPECT_EQ(list.Items()[1].KeyStartTime, 0);
+}
+
 TEST_F(JobFixture, KeyframeLookupTriesThreeWaysThenFallsBackToTheStart)
 {
     OpenWithClips({ { 10, 20 } });

@@ -687,3 +687,20 @@ TEST_F(CutEditorTest, EachRowTellsWhereAFastCutOfItStarts)
     setLanguage("English");
     EXPECT_EQ(core::Messages().MS_FastCutStart, "Fast cut starts at 1%, the keyframe before the start tag");
 }
+
+TEST_F(CutEditorTest, PressingCutUsesTheKeyframesTheHintsFound)
+{
+    TFrmFastCut& w = make();
+    countReports();
+    open("cut_h264_aac_320x240_25fps_10s_gop25.mp4");
+    w.List().SetTag(TagKind::Start, 2'200'000, true);
+    ASSERT_TRUE(waitFor([&] { return w.RowHint(0).contains(core::FormatMediaTime(2'000'000)); }));
+    dialog.answer = cuttest::Mp4Defaults(dir.path() + "/");
+    w.BtnCut->click();
+    ASSERT_EQ(encoder.tasks.size(), 1);
+    EXPECT_TRUE(encoder.probe.seeks.isEmpty());
+    EXPECT_FALSE(encoder.probe.opened);
+    EXPECT_EQ(w.List().Items()[0].KeyStartTime, 2'000'000);
+    EXPECT_EQ(encoder.tasks[0].inputOptions, " -ss 2");
+    EXPECT_TRUE(encoder.tasks[0].outputOptions.endsWith(" -ss 0.2 -t 7.8")) << encoder.tasks[0].outputOptions.toStdString();
+}

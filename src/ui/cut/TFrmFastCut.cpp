@@ -187,6 +187,10 @@ void TFrmFastCut::FormCreate()
     m_job->SetPreview(this);
     m_job->OutputFolder = options.OutputFolder;
     m_job->FileNameAddition = options.FileNameAddition;
+    // The rows' hints found the keyframes already: pressing Cut need not.
+    m_job->KnownKeyframe = [this](std::int64_t start) {
+        return m_keyOf.contains(start) ? m_keyOf.value(start) : CutJob::UnknownKeyframe;
+    };
 
     m_timerDisPic = new QTimer(this);
     m_timerDisPic->setObjectName(QStringLiteral("TimerDisPic"));
