@@ -11,8 +11,9 @@
 //     percentile; a move overtaken by the next one counts until a frame at
 //     least as late as its own is shown);
 //   - pressing Cut for a re-encoding job of 10 clips: the time the press holds
-//     the thread (keyframe lookups and encoder set-up), then the longest
-//     stall until the job has ended.
+//     the thread (the clips' keyframes, which the rows' hints have usually
+//     looked up already, and the encoder's set-up of 10 tasks), then the
+//     longest stall until the job has ended.
 // A stall is the longest gap between two ticks of a 1 ms timer, less the 1 ms;
 // the part of it the thread waited for a processor is printed beside it, and
 // the load average at the end, since a busy machine makes the figures.
@@ -343,7 +344,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "the job did not start\n");
         return 1;
     }
-    printf("%-58s %7.1f ms  target <= 100 ms: %s\n", "pressing Cut (10 keyframe lookups, 10 tasks set up)", pressMs,
+    printf("%-58s %7.1f ms  target <= 100 ms: %s\n", "pressing Cut (keyframes of 10 clips, 10 tasks set up)", pressMs,
         Verdict(pressMs, 100));
     const double setupStall = watch.LongestMs();
     watch.Reset();
@@ -368,7 +369,8 @@ int main(int argc, char** argv)
             if (!(probe.Seek(1, clip.StartTime) && probe.DecodeNext() && probe.FrameTime() <= clip.StartTime))
                 fprintf(stderr, "lookup at %lld needs another attempt\n", (long long)clip.StartTime);
         probe.CloseFile();
-        printf("  (the 10 keyframe lookups of the press alone take about %.1f ms)\n", t.nsecsElapsed() / 1e6);
+        printf("  (the 10 keyframe lookups, had the rows' hints not found them before the press, about %.1f ms)\n",
+            t.nsecsElapsed() / 1e6);
     }
     editor.PanelProcess->BtnTaskCancel()->click(); // Ok
     printf("load average at the end: %s\n", LoadAverage().constData());
