@@ -13,11 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace desktop;
 
@@ -124,4 +129,127 @@ TEST_F(LauncherDesktop, ModeHidesLauncherAndShadowAndReturnsInPlace)
     EXPECT_TRUE(shadowHidden);
     Settle(300);
     EXPECT_EQ(Info(quint32(w->winId())).geometry.topLeft(), place);
+}
+
+namespace {
+
+// A copy of the program in a folder of its own, so its Options.ini is a
+// scratch file beside it.
+QString CopyProgram(const QTemporaryDir& dir)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    QDir().mkpath(dir.filePath("Languages"));
+    for (const QString& name : QDir(bin + "/Languages").entryList(QDir::Files))
+        QFile::copy(bin + "/Languages/" + name, dir.filePath("Languages/" + name));
+    const QString program = dir.filePath("snipwell");
+    QFile::copy(bin + "/snipwell", program);
+    QFile(program).setPermissions(QFile(program).permissions() | QFileDevice::ExeOwner);
+    return program;
+}
+
+quint32 VisibleWindowNamed(const QString& title)
+{
+    QProcess p;
+    p.start("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
+    p.waitForFinished(5000);
+    const QStringList ids = QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return ids.isEmpty() ? 0 : ids.last().trimmed().toUInt();
+}
+
+// White pixels of the title band in a box, as a mask.
+QImage WhiteMask(const QImage& image, QRect box)
+{
+    QImage mask(box.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            mask.setPixel(x, y, qGray(image.pixel(box.left() + x, box.top() + y)) > 200 ? 255 : 0);
+    return mask;
+}
+
+double Overlap(const QImage& a, const QImage& b, QPoint shift)
+{
+    int both = 0, either = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QPoint q(x + shift.x(), y + shift.y());
+            const bool inA = qGray(a.pixel(x, y)) > 0;
+            const bool inB = b.rect().contains(q) && qGray(b.pixel(q)) > 0;
+            both += inA && inB;
+            either += inA || inB;
+        }
+    return either ? double(both) / either : 0.0;
+}
+
+} // namespace
+
+// The real program: the language at start comes from Options.ini (the
+// Chinese title drawn with a CJK font, not as boxes), and a real click on
+// the close button ends it with the language written.
+TEST_F(LauncherDesktop, ProgramTakesItsLanguageFromOptionsAndWritesItOnClose)
+{
+    struct Case { QString language; QString title; };
+    const Case cases[] = {
+        {QString(), QStringLiteral("Snipwell Cutter Joiner 3.0.2.0")},
+        {QStringLiteral("Chinese"), QString::fromUtf8("Kliptor(Qorvath版) 3.0.2.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QTemporaryDir programDir;
+        const QString program = CopyProgram(programDir);
+        const QString options = programDir.filePath("Options.ini");
+        if (!c.language.isEmpty()) {
+            QFile f(options);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[LANGUAGE]\nDefault=" + c.language.toUtf8() + "\n");
+        }
+        QProcess snipwell;
+        snipwell.start(program, {});
+        ASSERT_TRUE(snipwell.waitForStarted(10000));
+        quint32 id = 0;
+        ASSERT_TRUE(WaitFor([&] { return (id = VisibleWindowNamed(c.title)) != 0 && Info(id).viewable; }, 20000))
+            << snipwell.readAllStandardError().toStdString();
+        const QRect g = Info(id).geometry;
+        EXPECT_EQ(g.size(), QSize(434, 232));
+        Settle(500);
+
+        if (!c.language.isEmpty()) {
+            // Draw the same title with the font the window asks for and
+            // compare the shape of the CJK character with the screen's; a
+            // missing glyph (a box or nothing) does not match.
+            QFont font(QString::fromUtf8("微软雅黑"));
+            font.setPixelSize(12);
+            font.setBold(true);
+            EXPECT_TRUE(QFontInfo(font).family().contains("CJK")) << QFontInfo(font).family().toStdString();
+            const QSize label(434 - 32 - 120, 16);
+            QImage drawn(label, QImage::Format_RGB32);
+            drawn.fill(Qt::black);
+            {
+                QPainter p(&drawn);
+                p.setFont(font);
+                p.setPen(Qt::white);
+                p.drawText(QRect(QPoint(0, 0), label), Qt::AlignLeft | Qt::AlignVCenter, c.title);
+            }
+            const QFontMetrics fm(font);
+            const int x0 = fm.horizontalAdvance(QStringLiteral("Kliptor(Qorvath"));
+            const QRect glyph(x0, 0, fm.horizontalAdvance(QString::fromUtf8("版")), label.height());
+            const QImage want = WhiteMask(drawn, glyph);
+            const QImage seen = WhiteMask(Screenshot(), QRect(g.topLeft() + QPoint(32 - 3, 9 - 3), label + QSize(6, 6)));
+            double best = 0;
+            for (int dy = 0; dy <= 6; ++dy)
+                for (int dx = 0; dx <= 6; ++dx)
+                    best = std::max(best, Overlap(want, seen, glyph.topLeft() + QPoint(dx, dy)));
+            EXPECT_GT(best, 0.75) << "the CJK character on screen does not match the font's glyph";
+        }
+
+        ClickAt(g.topLeft() + QPoint(434 - 20 - 47 + 23, 11)); // BtnSysClose
+        ASSERT_TRUE(WaitFor([&] { return snipwell.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(snipwell.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(snipwell.exitCode(), 0);
+        QFile f(options);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "closing wrote no Options.ini";
+        const QString written = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(written.contains("[LANGUAGE]")) << written.toStdString();
+        EXPECT_TRUE(written.contains("Default=" + (c.language.isEmpty() ? QStringLiteral("English") : c.language)))
+            << written.toStdString();
+    }
 }
