@@ -49,10 +49,11 @@ double cpuSeconds(int who)
 
 bool waitFor(const std::function<bool()>& done, int guardMs = 60000)
 {
-    // Sleeps between events (a short timer guarantees a wake-up), so the
-    // waiting itself costs no CPU.
+    // Sleeps between events; the timer only makes sure the guard is looked
+    // at. It is slow on purpose: its wake-ups would count as the GUI thread's
+    // work per frame.
     QTimer wake;
-    wake.start(2);
+    wake.start(50);
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -122,8 +123,8 @@ public:
         const int64_t frames = due - pulled_;
         if (frames <= 0)
             return;
-        std::vector<char> buf(size_t(frames) * channels_ * 2);
-        source_->readAudio(buf.data(), qint64(buf.size()));
+        buf_.resize(size_t(frames) * channels_ * 2);
+        source_->readAudio(buf_.data(), qint64(buf_.size()));
         pulled_ += frames;
     }
 
@@ -134,6 +135,7 @@ private:
     QElapsedTimer clock_;
     int64_t pulled_ = 0, pulledAtResume_ = 0;
     bool suspended_ = false;
+    std::vector<char> buf_;
 };
 
 // Plays the first 20 s into panel with a paced audio double; returns the

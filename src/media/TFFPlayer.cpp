@@ -25,6 +25,8 @@ int64_t nowMicros()
 
 // How often the presenter looks at the frame queue when nothing is due sooner.
 constexpr int kIdleTickMs = 10;
+// Longest sleep until the next frame is due (a slow frame rate waits longer).
+constexpr int kMaxFrameWaitMs = 100;
 // Audio-only files report their position this often while playing.
 constexpr int64_t kAudioReportMicros = 100000;
 
@@ -273,7 +275,8 @@ void TFFPlayer::Seek(int flags, int64_t pos)
         awaitSerial_ = -1;
         reportPending_ = true;
     }
-    if (!timer_->isActive())
+    // A tick may be set far ahead for the next frame; the seek's frame is looked for sooner.
+    if (!timer_->isActive() || timer_->remainingTime() > kIdleTickMs)
         timer_->start(kIdleTickMs);
 }
 
@@ -376,8 +379,10 @@ void TFFPlayer::tick()
     if (!paused_ && open_ && hasVideo_) {
         VideoFrame next;
         if (engine_->peekFrame(next) && !next.eof && next.serial != awaitSerial_ && next.pts != NoMediaTime) {
+            // Sleep until it is due: seeks, pauses and closes restart the
+            // timer themselves, so nothing else needs an earlier look.
             const int64_t wait = next.pts - clock();
-            delay = int(std::clamp<int64_t>(wait / 1000, 1, kIdleTickMs));
+            delay = int(std::clamp<int64_t>(wait / 1000, 1, kMaxFrameWaitMs));
         }
     }
     timer_->start(delay);
