@@ -1,6 +1,7 @@
 #include "media/RemuxPipeline.h"
 
 #include "media/AudioReencoder.h"
+#include "media/CopiedPacketTimes.h"
 #include "media/InputReader.h"
 #include "media/PacketSplitter.h"
 
@@ -278,28 +279,7 @@ private:
         OutStream& os = streams_[si];
 
         const int64_t offset = av_rescale_q(*origin_, AV_TIME_BASE_Q, os.TimeBase);
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts -= offset;
-        if (packet->dts != AV_NOPTS_VALUE)
-            packet->dts -= offset;
-        if (packet->dts == AV_NOPTS_VALUE) {
-            if (packet->pts != AV_NOPTS_VALUE && si != anchor_)
-                packet->dts = packet->pts;
-            else if (os.LastDts != AV_NOPTS_VALUE)
-                packet->dts = os.LastDts + std::max<int64_t>(packet->duration, 1);
-        }
-        // Muxers refuse decoding stamps that go backwards; nudge them as ffmpeg does.
-        if (packet->dts != AV_NOPTS_VALUE && os.LastDts != AV_NOPTS_VALUE) {
-            const bool strict = !(task_.Format->flags & AVFMT_TS_NONSTRICT);
-            const int64_t least = os.LastDts + (strict ? 1 : 0);
-            if (packet->dts < least) {
-                if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
-                    packet->pts = std::max(packet->pts, least);
-                packet->dts = least;
-            }
-        }
-        if (packet->dts != AV_NOPTS_VALUE)
-            os.LastDts = packet->dts;
+        RestampCopiedPacket(packet.get(), offset, si != anchor_, task_.Format->flags & AVFMT_TS_NONSTRICT, os.LastDts);
         // Raw streams stamp decoding order only; most muxers want a showing time.
         if (packet->pts == AV_NOPTS_VALUE)
             packet->pts = packet->dts;

@@ -1,6 +1,7 @@
 #include "media/SmartCutPipeline.h"
 
 #include "media/AudioReencoder.h"
+#include "media/CopiedPacketTimes.h"
 #include "media/EncoderLog.h"
 #include "media/InputReader.h"
 #include "media/JoinCheck.h"
@@ -991,28 +992,7 @@ std::string SmartCutter::writeNow(PacketPtr packet)
     Lane& lane = lanes_[si];
     const bool video = si == v_.Index;
     const int64_t offset = av_rescale_q(start_, AV_TIME_BASE_Q, lane.TimeBase);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts -= offset;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts -= offset;
-    if (packet->dts == AV_NOPTS_VALUE) {
-        if (packet->pts != AV_NOPTS_VALUE && !video)
-            packet->dts = packet->pts;
-        else if (lane.LastDts != AV_NOPTS_VALUE)
-            packet->dts = lane.LastDts + std::max<int64_t>(packet->duration, 1);
-    }
-    // Muxers refuse decoding times that go backwards; nudge them as ffmpeg does.
-    if (packet->dts != AV_NOPTS_VALUE && lane.LastDts != AV_NOPTS_VALUE) {
-        const bool strict = !(task_.Format->flags & AVFMT_TS_NONSTRICT);
-        const int64_t least = lane.LastDts + (strict ? 1 : 0);
-        if (packet->dts < least) {
-            if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
-                packet->pts = std::max(packet->pts, least);
-            packet->dts = least;
-        }
-    }
-    if (packet->dts != AV_NOPTS_VALUE)
-        lane.LastDts = packet->dts;
+    RestampCopiedPacket(packet.get(), offset, !video, task_.Format->flags & AVFMT_TS_NONSTRICT, lane.LastDts);
     if (packet->pts != AV_NOPTS_VALUE)
         sample_.OutputTime = std::max(sample_.OutputTime, toUs(packet->pts + packet->duration, lane.TimeBase));
 
